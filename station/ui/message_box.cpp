@@ -1,0 +1,39 @@
+// Message boxes go to the installed handler, else to a modal Qt box; without a running
+// application object (a library used on its own) they go to standard error.
+#include "message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+MessageHandler& Handler()
+{
+    static MessageHandler handler;
+    return handler;
+}
+} // namespace
+
+MessageHandler SetMessageHandler(MessageHandler handler)
+{
+    return std::exchange(Handler(), std::move(handler));
+}
+
+void MessagePopup(const std::string& title, const std::string& text)
+{
+    if (Handler()) {
+        Handler()(title, text);
+        return;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}

@@ -1,0 +1,15 @@
+// The station's message boxes: modal, one OK button, title and text as given. Usable
+// before any panel exists. Tests and unattended runs install a handler in place of the
+// window, which takes each box and returns at once.
+#pragma once
+
+#include <functional>
+#include <string>
+
+void MessagePopup(const std::string& title, const std::string& text);
+
+using MessageHandler = std::function<void(const std::string& title, const std::string& text)>;
+
+// Installs handler in place of the window (an empty handler restores the window) and
+// returns the one it replaces.
+MessageHandler SetMessageHandler(MessageHandler handler);
