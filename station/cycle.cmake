@@ -1,0 +1,1 @@
+# Test cycle, handset checks, write modes and result records: sources of station_sequence and their tests.
