@@ -1,0 +1,11 @@
+// The workstation's date and time as the station writes them: the date as month-day-year
+// with hyphens ("03-08-2010") and the time as 24-hour hours:minutes:seconds ("14:32:05").
+#pragma once
+
+#include <string>
+
+std::string DateStr();
+std::string TimeStr();
+
+// Seconds since an arbitrary fixed point, for measuring a cycle's length.
+double Timer();

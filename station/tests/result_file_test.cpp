@@ -1,0 +1,141 @@
+#include "cycle_state.h"
+#include "result_file.h"
+#include "settings.h"
+#include "station_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(GetStringsFromSource, Splits)
+{
+    const struct {
+        const char* source;
+        char separator;
+        int count;
+        const char* fields[4];
+    } cases[] = {
+        {"03-08-2010", '-', 3, {"03", "08", "2010"}},
+        {"14:32:05", ':', 3, {"14", "32", "05"}},
+        {"a--b", '-', 3, {"a", "", "b"}},
+        {"plain", '-', 1, {"plain"}},
+        {"", '-', 1, {""}},
+        {"-", '-', 2, {"", ""}},
+    };
+    for (const auto& c : cases) {
+        char slots[4][kSlotWidth];
+        std::memset(slots, '#', sizeof slots);
+        ASSERT_EQ(GetStringsFromSource(c.source, c.separator, slots, 4), c.count) << c.source;
+        for (int i = 0; i < c.count; ++i) EXPECT_STREQ(slots[i], c.fields[i]) << c.source << " field " << i;
+    }
+}
+
+TEST(GetStringsFromSource, CutsLongFieldsAndStopsAtTheLastSlot)
+{
+    char slots[2][kSlotWidth];
+    const std::string longField(40, 'x');
+    EXPECT_EQ(GetStringsFromSource((longField + "-b-c-d").c_str(), '-', slots, 2), 2);
+    EXPECT_EQ(std::string(slots[0]), std::string(22, 'x'));
+    EXPECT_STREQ(slots[1], "b");
+}
+
+TEST(NowDigits, IsFourteenDigits)
+{
+    const std::string digits = NowDigits();
+    ASSERT_EQ(digits.size(), 14u);
+    EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_EQ(digits.substr(0, 2), "20");
+}
+
+TEST(GetResultName, OnlyHexadecimalNames)
+{
+    ProjectDir = "/station";
+    char path[260];
+    const struct {
+        const char* meid;
+        int ok;
+        const char* expected;
+    } cases[] = {
+        {"A00000000023299", 1, "/station/Result/A00000000023299.txt"},
+        {"", 1, "/station/Result/.txt"},
+        {"a0000000002329", 1, "/station/Result/a0000000002329.txt"},
+        {"../A0000", 0, ""},
+        {"A0000 0000", 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetResultName(path, c.meid), c.ok) << c.meid;
+        EXPECT_STREQ(path, c.expected) << c.meid;
+    }
+}
+
+TEST(ResultRecord, HeaderAndRowsToTheByte)
+{
+    std::snprintf(ProdInfo.ModelName, sizeof ProdInfo.ModelName, "%s", "C5100");
+    std::snprintf(CommonConfig.MFGID, sizeof CommonConfig.MFGID, "%s", "MFG01");
+    std::snprintf(CommonConfig.LineNo, sizeof CommonConfig.LineNo, "%s", "L3");
+    std::snprintf(ProdInfo.SoftwareVersion, sizeof ProdInfo.SoftwareVersion, "%s", "V1.0");
+    std::snprintf(ComputerName, sizeof ComputerName, "%s", "line3-pc");
+    std::snprintf(ScanMEID, sizeof ScanMEID, "%s", "A00000000023299");
+    std::snprintf(serialNumber, sizeof serialNumber, "%s", "12AF000000000000");
+    std::snprintf(StartTime, sizeof StartTime, "StartTime          =%s%s%s%s%s%s\n", "2010", "03", "08", "14",
+                  "32", "05");
+
+    char head[1024];
+    GetResultHead(head, 1);
+    const std::string record = FormatResultRecord(
+        head, {{1, "Start testing", "PASS"},
+               {2, "Check SW ver(Read SW_VER:V2,SET:V1.0) ErrCode=ES08", "FAIL"},
+               {3, "Test time", "8.41s"}});
+
+    const std::string end = record.substr(record.find("EndTime            =") + 20, 14);
+    const std::string expected =
+        "[HEAD]\r\n"
+        "Project            =C5100\r\n"
+        "MFG ID             =MFG01\r\n"
+        "Line No            =L3\r\n"
+        "StationName        =MEID\r\n"
+        "SWVersion          =V1.0\r\n"
+        "ComputerName       =line3-pc\r\n"
+        "MEID          \t   =A00000000023299\r\n"
+        "SerialNum          =12AF000000000000\r\n"
+        "StartTime          =20100308143205\r\n"
+        "EndTime            =" + end + "\r\n"
+        "Result             =PASS\r\n"
+        "[Begin]\r\n"
+        "1,Start testing,PASS\r\n"
+        "2,Check SW ver(Read SW_VER:V2,SET:V1.0) ErrCode=ES08,FAIL\r\n"
+        "3,Test time,8.41s\r\n"
+        "[End]\r\n";
+    EXPECT_EQ(record, expected);
+    EXPECT_EQ(end.find_first_not_of("0123456789"), std::string::npos);
+
+    GetResultHead(head, 0);
+    EXPECT_NE(std::string(head).find("Result             =FAIL\n[Begin]"), std::string::npos);
+}
+
+TEST(ResultRecord, AppendsBelowEarlierRecords)
+{
+    const fs::path dir = fs::temp_directory_path() / ("meid-result-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "A00000000023299.txt").string();
+    fs::remove(path);
+    ASSERT_TRUE(AppendResultRecord(path, "first\r\n"));
+    ASSERT_TRUE(AppendResultRecord(path, "second\r\n"));
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), "first\r\nsecond\r\n");
+    EXPECT_FALSE(AppendResultRecord((dir / "missing" / "x.txt").string(), "x"));
+    fs::remove_all(dir);
+}
+
+} // namespace
