@@ -1,0 +1,55 @@
+// The handset's diagnostic serial port: a character device opened raw at 115200 8N1
+// through POSIX termios (a USB serial adapter or a pseudo-terminal alike). Every wait is
+// bounded by a deadline and is cut into slices of about 20 ms, after each of which the
+// idle hook runs so that the station's window stays responsive.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace diag {
+
+using Clock = std::chrono::steady_clock;
+using IdleHook = void (*)();
+
+inline constexpr std::chrono::milliseconds kIdleSlice{20};
+
+enum class PortStatus {
+    kOk,
+    kTimeout, // nothing (more) arrived, or the port did not take the bytes, in time
+    kGone,    // the device hung up or failed: nothing more will come
+};
+
+class SerialPort {
+public:
+    SerialPort() = default;
+    ~SerialPort();
+    SerialPort(SerialPort&& other) noexcept;
+    SerialPort& operator=(SerialPort&& other) noexcept;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Opens the device and sets it raw, 115200 baud, 8N1, no flow control. False when
+    // the path is not a terminal that can be set so; the port stays closed.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close();
+
+    // Discards what the device has received and not yet been read.
+    void DiscardInput();
+
+    // Writes all the bytes before the deadline.
+    PortStatus Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline, IdleHook idle);
+
+    // Waits until some bytes arrive or the deadline passes; 'got' is how many were read
+    // into the buffer.
+    PortStatus Read(std::span<std::uint8_t> buffer, std::size_t& got, Clock::time_point deadline, IdleHook idle);
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace diag
