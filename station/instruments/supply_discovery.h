@@ -1,0 +1,34 @@
+// The supply's slots and its identification: the VISA resource manager, the instrument
+// handle slots with their open flags, the table of supported models and the type of the
+// supply identified at start-up, from which the drivers are chosen (supply_operations.h).
+#pragma once
+
+#include "ts_visa.h"
+
+constexpr int kSupplySlots = 3;
+constexpr int kSupplyModels = 9;
+constexpr int kModelTextSize = 20;
+constexpr int kSeparateFieldSize = 30;
+
+extern ViSession defaultRM;                     // the VISA default resource manager, opened once
+extern ViSession viPowerSupply[kSupplySlots];   // slot 0 is the power supply
+extern int viPowerSupplyOpen[kSupplySlots];     // set by the first open request, whatever its outcome
+extern int PowerSupply_type;                    // index in PowerSupplyModel of the identified supply
+
+// The model texts by supply type; a supply is of the first type whose text begins the model
+// field of its identity.
+extern const char PowerSupplyModel[kSupplyModels][kModelTextSize];
+
+// Splits source at each occurrence of the separator's first character into fields of at
+// most 29 characters; stores at most capacity of them and returns how many there are.
+int SeparateString(const char* source, const char* separator, char fields[][kSeparateFieldSize], int capacity);
+
+// Opens the supply at board and primary address, resets it, identifies it by "*IDN?" and
+// sets PowerSupply_type (unchanged when no model matches). On a failure after the open
+// the session is closed again and *vi left at VI_NULL, so every later call on it fails.
+int TS_ViOpenPowerSupply(ViSession rm, ViSession* vi, int board, int primary, double timeoutMs, InstrumentError& err);
+
+// Opens (on 1) or closes (on 0) the supply of slot 0 or 1 from fixtureParameters, telling
+// the operator when that fails; a slot already in the state asked for is left alone.
+// Always returns 1.
+int FixtureResourceControl(int slot, int on);
