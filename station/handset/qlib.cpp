@@ -75,7 +75,11 @@ Outcome Exchange(Connection& c, std::span<const std::uint8_t> request, std::chro
     const auto deadline = diag::Clock::now() + timeout;
     c.port.DiscardInput();
     c.decoder.Reset();
-    if (c.port.Write(diag::EncodeFrame(request), deadline, diag::CurrentIdleHook()) != diag::PortStatus::kOk) {
+    // A leading flag ends whatever partial frame the handset may still hold.
+    std::vector<std::uint8_t> frame{diag::kFlag};
+    const auto body = diag::EncodeFrame(request);
+    frame.insert(frame.end(), body.begin(), body.end());
+    if (c.port.Write(frame, deadline, diag::CurrentIdleHook()) != diag::PortStatus::kOk) {
         return Outcome::kNoAnswer;
     }
     std::array<std::uint8_t, 512> buffer{};

@@ -1,0 +1,86 @@
+// Answers of the simulated handset, request by request.
+#include "sim_handset.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace handset_sim {
+
+std::vector<std::uint8_t> SimHandset::Answer(const diag::Packet& request)
+{
+    Request seen;
+    seen.command = request.empty() ? 0 : request[0];
+    seen.connection = connections_;
+    const bool nv = !request.empty() && (request[0] == diag::kCmdNvRead || request[0] == diag::kCmdNvWrite);
+    if (nv && request.size() >= 3) seen.item = static_cast<std::uint16_t>(request[1] | (request[2] << 8));
+    const bool silent = faults.silent || connections_ < faults.answer_from_connection || request.empty();
+    std::optional<diag::Packet> answer;
+    if (!silent) answer = Respond(request);
+    seen.answered = answer.has_value();
+    requests_.push_back(seen);
+    if (!answer) return {};
+    std::uint16_t crc = diag::Crc16X25(*answer);
+    if (faults.corrupt_crc > 0) {
+        --faults.corrupt_crc;
+        crc ^= 0x5A5A;
+    }
+    return diag::EncodeFrame(*answer, crc);
+}
+
+bool SimHandset::TakeMemoryChanged()
+{
+    return std::exchange(memory_changed_, false);
+}
+
+std::optional<diag::Packet> SimHandset::Respond(const diag::Packet& request)
+{
+    switch (request[0]) {
+    case diag::kCmdVersion:
+        return diag::BuildVersionResponse(identity.model);
+    case diag::kCmdExtBuildId:
+        return diag::BuildExtBuildIdResponse(
+            {identity.hw_version, identity.model_number, identity.sw_version, identity.model});
+    case diag::kCmdSpc: {
+        const auto code = diag::ParseSpcRequest(request);
+        if (!code) return diag::BuildRefusal(diag::kRspBadLength, request);
+        return diag::BuildSpcResponse(std::string(code->begin(), code->end()) == identity.spc);
+    }
+    case diag::kCmdNvRead:
+    case diag::kCmdNvWrite: {
+        const auto nv = diag::ParseNvPacket(request, request[0]);
+        if (!nv) return diag::BuildRefusal(diag::kRspBadLength, request);
+        return RespondNv(*nv);
+    }
+    default:
+        return diag::BuildRefusal(diag::kRspBadCommand, request);
+    }
+}
+
+diag::Packet SimHandset::RespondNv(const diag::NvPacket& nv)
+{
+    diag::NvPacket out = nv;
+    const auto fault = faults.fail_item.find(nv.item);
+    if (fault != faults.fail_item.end() && fault->second > 0) {
+        --fault->second;
+        out.status = kNvStatusFailed;
+        if (nv.command == diag::kCmdNvRead) out.data.fill(0);
+        return diag::EncodeNvPacket(out);
+    }
+    if (nv.command == diag::kCmdNvWrite) {
+        memory[nv.item] = nv.data;
+        memory_changed_ = true;
+        out.status = diag::kNvStatusDone;
+        return diag::EncodeNvPacket(out);
+    }
+    const auto it = memory.find(nv.item);
+    if (it == memory.end()) {
+        out.data.fill(0);
+        out.status = diag::kNvStatusNotActive;
+    } else {
+        out.data = it->second;
+        out.status = diag::kNvStatusDone;
+    }
+    return diag::EncodeNvPacket(out);
+}
+
+} // namespace handset_sim
