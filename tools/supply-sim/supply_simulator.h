@@ -1,0 +1,91 @@
+// The supply simulator: a SimulatedSupply behind a TCP port on the loopback interface,
+// served by a thread of its own from construction to destruction, the way a LAN supply
+// or a GPIB-to-LAN gateway offers its SCPI socket (a line feed ends each message). It keeps
+// every message it receives, line feed included, so tests can compare the exact bytes;
+// all of its members may be called from any thread while it serves.
+#pragma once
+
+#include "simulated_supply.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace supply_sim {
+
+struct SupplySimOptions {
+    std::string model = "66309D"; // a name of SupplyModels()
+    std::string identity;         // replaces the model's "*IDN?" reply when not empty
+    std::uint16_t port = 0;       // 0: a free port, see Port()
+    HandsetLoad load;
+    std::uint32_t seed = 1; // of the reading noise
+    SupplyFault fault = SupplyFault::None;
+};
+
+class SupplySimulator {
+public:
+    // Listens on 127.0.0.1 and starts serving. Throws std::invalid_argument for an unknown
+    // model and std::system_error when it cannot listen.
+    explicit SupplySimulator(SupplySimOptions options = {});
+    ~SupplySimulator();
+    SupplySimulator(const SupplySimulator&) = delete;
+    SupplySimulator& operator=(const SupplySimulator&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+    // "TCPIP0::127.0.0.1::<port>::SOCKET", the VISA resource to alias a GPIB name to.
+    std::string Resource() const;
+
+    // The messages received so far, oldest first, each with its line feed.
+    std::vector<std::string> Commands() const;
+    void ClearCommands();
+    // Waits until at least count messages have been received since the last clear.
+    bool WaitForCommands(std::size_t count, std::chrono::milliseconds timeout) const;
+
+    void SetOffCurrent(double amperes);
+    void SetOnCurrent(double amperes);
+    void SetNoise(double fraction);
+    void SetFault(SupplyFault fault);
+    // Every reading query is then answered with exactly this text; nullopt restores readings.
+    void SetReadingReply(std::optional<std::string> reply);
+    OutputState Main() const;
+    OutputState Second() const;
+
+private:
+    class Fd {
+    public:
+        Fd() = default;
+        explicit Fd(int fd) : fd_(fd) {}
+        Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+        Fd& operator=(Fd&& other) noexcept;
+        Fd(const Fd&) = delete;
+        Fd& operator=(const Fd&) = delete;
+        ~Fd();
+        int Get() const { return fd_; }
+
+    private:
+        int fd_ = -1;
+    };
+
+    void Serve();
+    void Receive(std::string& pending, std::string_view bytes, std::string& replies);
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable received_;
+    SimulatedSupply supply_;
+    std::deque<std::string> commands_; // the newest, up to a bound, for a simulator that runs for days
+    Fd listener_;
+    Fd wakeRead_; // the write end is written to on destruction, to end the serving thread
+    Fd wakeWrite_;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+} // namespace supply_sim
