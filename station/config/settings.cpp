@@ -1,6 +1,8 @@
 // Storage of the settings records; the readers and writers fill them.
 #include "settings.h"
 
+#include <cstring>
+
 CommonSettings CommonConfig{};
 ProductSettings ProdInfo{};
 PortSettings config{};
@@ -15,3 +17,41 @@ std::string SystemConfigFileName;
 char DataBase[36] = "REVEZA";
 char UserID[36]{};
 char password[16]{};
+
+void ResetSettings()
+{
+    CommonConfig = {};
+    ProdInfo = {};
+    config = {};
+    for (FixtureSlot& slot : fixtureParameters) slot = {};
+    Workstation = {};
+    ProjectDir.clear();
+    std::memset(CurrentProductName, 0, sizeof CurrentProductName);
+    std::memset(ProductNameList, 0, sizeof ProductNameList);
+    ProductTotal = 0;
+    SystemConfigFileName.clear();
+    std::memset(DataBase, 0, sizeof DataBase);
+    std::memcpy(DataBase, "REVEZA", 6);
+    std::memset(UserID, 0, sizeof UserID);
+    std::memset(password, 0, sizeof password);
+}
+
+bool IsPlainName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const char c : name) {
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+std::string ProductFilePath(std::string_view product, std::string_view suffix)
+{
+    const std::string name(product);
+    return ProjectDir + "/config/" + name + "/" + name + std::string(suffix);
+}
+
+std::string StationFilePath()
+{
+    return ProjectDir + "/cfg.cfg";
+}

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct CommonSettings {
     int GPIB_control;
@@ -84,3 +85,18 @@ extern std::string SystemConfigFileName; // the system settings file last read
 extern char DataBase[36];                // production database name
 extern char UserID[36];
 extern char password[16];
+
+// Puts every record and global above back to its state at program start (zeroed, the
+// built-in database name, the platform defaults of Workstation).
+void ResetSettings();
+
+// True for a name that can stand as one folder or file name inside the config folder:
+// not empty, not "." or "..", no '/' and no control character.
+bool IsPlainName(std::string_view name);
+
+// Path of a file of the current product: ProjectDir/config/<product>/<product><suffix>,
+// for example "_system.ini" or "_config.txt".
+std::string ProductFilePath(std::string_view product, std::string_view suffix);
+
+// Path of the station file ProjectDir/cfg.cfg.
+std::string StationFilePath();

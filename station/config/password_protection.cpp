@@ -1,0 +1,151 @@
+// Key file handling and sealing with crypto_secretbox; see password_protection.h.
+// The key is written under a temporary name and linked into place, so two stations that
+// start together agree on one key and nobody ever reads a half-written one.
+#include "password_protection.h"
+
+#include "descriptor.h"
+#include "home_folder.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <vector>
+
+namespace {
+using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
+
+// The key, wiped from memory when it goes out of scope.
+class KeyHolder {
+public:
+    KeyHolder() = default;
+    KeyHolder(const KeyHolder&) = delete;
+    KeyHolder& operator=(const KeyHolder&) = delete;
+    ~KeyHolder() { sodium_memzero(key_.data(), key_.size()); }
+    Key& Bytes() { return key_; }
+
+private:
+    Key key_{};
+};
+
+std::string KeyFolder()
+{
+    const std::string home = HomeFolder();
+    return home.empty() ? "" : home + "/.config/meid-station";
+}
+
+bool MakeFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) == 0) return true;
+    struct stat info{};
+    return errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Reads the key file; refuses one that is not a plain file of this user, readable by
+// others, or of the wrong size.
+bool ReadKey(const std::string& path, Key& key)
+{
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info{};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) return false;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0 ||
+        info.st_size != static_cast<off_t>(key.size())) {
+        return false;
+    }
+    std::size_t got = 0;
+    while (got < key.size()) {
+        const ssize_t n = ::read(file.Get(), key.data() + got, key.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteNewKey(const std::string& folder, const std::string& path)
+{
+    KeyHolder fresh;
+    randombytes_buf(fresh.Bytes().data(), fresh.Bytes().size());
+    std::string temp = folder + "/password.key.XXXXXX";
+    std::vector<char> pattern(temp.begin(), temp.end());
+    pattern.push_back('\0');
+    Descriptor file(::mkstemp(pattern.data())); // mkstemp makes the file with mode 0600
+    if (file.Get() < 0) return false;
+    temp.assign(pattern.data());
+    const bool written = ::write(file.Get(), fresh.Bytes().data(), fresh.Bytes().size()) ==
+                             static_cast<ssize_t>(fresh.Bytes().size()) &&
+                         ::fsync(file.Get()) == 0;
+    // link(2) fails when another station has put its key in place first; that key wins.
+    const bool linked = written && (::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST);
+    ::unlink(temp.c_str());
+    return linked;
+}
+
+bool LoadKey(bool create, Key& key)
+{
+    if (sodium_init() < 0) return false;
+    const std::string folder = KeyFolder();
+    if (folder.empty()) return false;
+    const std::string path = folder + "/password.key";
+    if (ReadKey(path, key)) return true;
+    if (!create) return false;
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) == 0) return false; // present but refused: never replace it
+    const std::string config = folder.substr(0, folder.rfind('/'));
+    if (!MakeFolder(config) || !MakeFolder(folder) || !WriteNewKey(folder, path)) return false;
+    return ReadKey(path, key);
+}
+} // namespace
+
+std::string PasswordKeyPath()
+{
+    const std::string folder = KeyFolder();
+    return folder.empty() ? "" : folder + "/password.key";
+}
+
+std::optional<std::string> ProtectPassword(std::string_view password)
+{
+    KeyHolder key;
+    if (!LoadKey(true, key.Bytes())) return std::nullopt;
+    std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + password.size());
+    unsigned char* nonce = sealed.data();
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(sealed.data() + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(password.data()), password.size(), nonce,
+                          key.Bytes().data());
+    std::string text(sodium_base64_ENCODED_LEN(sealed.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), sealed.data(), sealed.size(), sodium_base64_VARIANT_ORIGINAL);
+    text.resize(text.find('\0'));
+    return std::string(kPasswordPrefix) + text;
+}
+
+StoredPassword RevealPassword(std::string_view stored, std::string& password)
+{
+    if (!stored.starts_with(kPasswordPrefix)) {
+        password.assign(stored);
+        return StoredPassword::Clear;
+    }
+    if (sodium_init() < 0) return StoredPassword::Unreadable;
+    const std::string_view encoded = stored.substr(kPasswordPrefix.size());
+    std::vector<unsigned char> sealed(encoded.size());
+    std::size_t length = 0;
+    if (sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr, &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
+        return StoredPassword::Unreadable;
+    }
+    KeyHolder key;
+    if (!LoadKey(false, key.Bytes())) return StoredPassword::Unreadable;
+    const std::size_t clearLength = length - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES;
+    std::vector<unsigned char> clear(clearLength + 1); // never empty, so its data is a real buffer
+    if (crypto_secretbox_open_easy(clear.data(), sealed.data() + crypto_secretbox_NONCEBYTES,
+                                   length - crypto_secretbox_NONCEBYTES, sealed.data(), key.Bytes().data()) != 0) {
+        return StoredPassword::Unreadable;
+    }
+    password.assign(clear.begin(), clear.begin() + static_cast<std::ptrdiff_t>(clearLength));
+    sodium_memzero(clear.data(), clear.size());
+    return StoredPassword::Opened;
+}

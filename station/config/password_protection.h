@@ -1,0 +1,31 @@
+// Protection of the database password kept in a product configuration file. The file
+// holds the password sealed with libsodium's crypto_secretbox under a key of this
+// workstation's user, so a copied product folder carries no usable password. The key is
+// made on first need and kept in ~/.config/meid-station/password.key, readable by its
+// owner only (0600, in a folder of mode 0700), outside every product folder.
+//
+// The protected form is kPasswordPrefix followed by base64 of nonce and sealed box,
+// without blanks. A stored value without the prefix is the password itself: one entered
+// by hand keeps working and is protected at the next write.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kPasswordPrefix = "meidpw1:";
+
+// The file that holds this workstation's password key.
+std::string PasswordKeyPath();
+
+// The protected form of password; empty when the key cannot be made or read.
+std::optional<std::string> ProtectPassword(std::string_view password);
+
+enum class StoredPassword {
+    Clear,      // no prefix: the value is the password
+    Opened,     // protected and opened with this workstation's key
+    Unreadable, // protected, but not under this workstation's key (or damaged)
+};
+
+// Turns a stored value back into the password. On Unreadable, password is left as it was.
+StoredPassword RevealPassword(std::string_view stored, std::string& password);

@@ -1,0 +1,218 @@
+// Readers and writers of the station file and the product configuration file; see
+// station_files.h. The protected Password value of a file that this workstation cannot
+// open is kept as read and written back unchanged, so that saving the panel never loses it.
+#include "station_files.h"
+
+#include "file_replace.h"
+#include "ini_file.h"
+#include "message_box.h"
+#include "password_protection.h"
+#include "settings.h"
+#include "text_fields.h"
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace {
+// The Password value last read when it could not be opened here; empty otherwise.
+std::string gSealedPasswordKept;
+
+enum class LineValue { Number, Text, Password };
+
+struct ProductLine {
+    const char* key;
+    LineValue kind;
+    int* number;
+    char* text;
+    std::size_t width;
+};
+
+const ProductLine kProductLines[] = {
+    {"ComPort", LineValue::Number, &config.ComPort, nullptr, 0},
+    {"SNLength", LineValue::Number, &ProdInfo.SNLength, nullptr, 0},
+    {"SoftwareVersion", LineValue::Text, nullptr, ProdInfo.SoftwareVersion, sizeof ProdInfo.SoftwareVersion},
+    {"LineNo", LineValue::Text, nullptr, CommonConfig.LineNo, sizeof CommonConfig.LineNo},
+    {"MFGID", LineValue::Text, nullptr, CommonConfig.MFGID, sizeof CommonConfig.MFGID},
+    {"GPIBCardNo", LineValue::Number, &CommonConfig.GPIBCardNo, nullptr, 0},
+    {"GPIB_Address", LineValue::Number, &CommonConfig.GPIB_Address, nullptr, 0},
+    {"SNPrefix", LineValue::Text, nullptr, ProdInfo.SNPrefix, sizeof ProdInfo.SNPrefix},
+    {"ServerName", LineValue::Text, nullptr, ProdInfo.ServerName, sizeof ProdInfo.ServerName},
+    {"UserID", LineValue::Text, nullptr, UserID, sizeof UserID},
+    {"Password", LineValue::Password, nullptr, password, sizeof password},
+};
+
+// The file's lines without their line ends, each cut to kSettingsLineMax characters.
+std::vector<std::string_view> SplitLines(std::string_view text, std::size_t most)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty() && lines.size() < most) {
+        const std::size_t lf = text.find('\n');
+        std::string_view line = text.substr(0, lf);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line.substr(0, kSettingsLineMax));
+        text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
+    }
+    return lines;
+}
+
+void ReadPassword(std::string_view word, const std::string& path)
+{
+    std::string clear;
+    if (RevealPassword(word, clear) == StoredPassword::Unreadable) {
+        gSealedPasswordKept.assign(word);
+        CopyField(password, "");
+        MessagePopup("Warning", "The Password line of " + path +
+                                    " was protected on another workstation and can not be read here; "
+                                    "write the password into it again.");
+        return;
+    }
+    gSealedPasswordKept.clear();
+    CopyField(password, clear);
+}
+
+void ReadProductLine(const ProductLine& line, std::string_view text, const std::string& path)
+{
+    const std::string prefix = std::string(line.key) + "=";
+    if (!text.starts_with(prefix)) return;
+    const std::string_view value = text.substr(prefix.size());
+    if (line.kind == LineValue::Number) {
+        if (const auto number = LeadingInt(value)) *line.number = *number;
+        return;
+    }
+    const std::string_view word = FirstWord(value);
+    if (word.empty()) return;
+    if (line.kind == LineValue::Password) {
+        ReadPassword(word, path);
+    } else {
+        CopyField(line.text, line.width, word);
+    }
+}
+
+// Makes line the first line of the file at path, keeping the rest; a file without lines
+// gets it as its only line.
+bool ReplaceFirstLine(const std::string& path, const std::string& line)
+{
+    std::string text;
+    if (!ReadWholeFile(path, text)) return false;
+    std::size_t end = text.find('\n');
+    if (end == std::string::npos) end = text.size();
+    if (end > 0 && text[end - 1] == '\r') --end;
+    const std::string rest = end < text.size() ? text.substr(end) : "\n";
+    return ReplaceFile(path, line + rest);
+}
+
+std::string StationLine()
+{
+    return std::string("CurrentProductName=") + CurrentProductName;
+}
+
+// The protected Password value to write; empty when the password cannot be protected.
+std::optional<std::string> PasswordToWrite()
+{
+    if (!gSealedPasswordKept.empty()) return gSealedPasswordKept;
+    return ProtectPassword(password);
+}
+
+void WriteProductFile(const std::string& path)
+{
+    const std::optional<std::string> sealed = PasswordToWrite();
+    if (!sealed) {
+        MessagePopup("Warning", "The password key " + PasswordKeyPath() +
+                                    " can not be made or read, so the config file is not written!");
+        return;
+    }
+    std::string content;
+    for (const ProductLine& line : kProductLines) {
+        content += line.key;
+        content += '=';
+        switch (line.kind) {
+        case LineValue::Number: content += std::to_string(*line.number); break;
+        case LineValue::Text: content += line.text; break;
+        case LineValue::Password: content += *sealed; break;
+        }
+        content += '\n';
+    }
+    if (!ReplaceFile(path, content)) MessagePopup("Warning", "The config file can not create!");
+}
+} // namespace
+
+void CFG_FileRead()
+{
+    const std::string path = StationFilePath();
+    std::string text;
+    if (!IsRegularFile(path)) {
+        MessagePopup("Waining", "The config file cfg.cfg does not exist!");
+        return;
+    }
+    if (!ReadWholeFile(path, text)) {
+        MessagePopup("Waining", "The config file cfg.cfg can not be read!");
+        return;
+    }
+    const std::vector<std::string_view> lines = SplitLines(text, 1);
+    constexpr std::string_view kKey = "CurrentProductName=";
+    if (!lines.empty() && lines[0].starts_with(kKey)) {
+        const std::string_view word = FirstWord(lines[0].substr(kKey.size()));
+        if (!word.empty()) CopyField(CurrentProductName, word);
+    }
+    for (std::size_t i = 0; i < ProductTotal; ++i) {
+        if (std::strcmp(ProductNameList[i], CurrentProductName) == 0) return;
+    }
+    CopyField(CurrentProductName, ProductNameList[0]);
+    // Without any product there is nothing to name, and the stored name stays for the next start.
+    if (ProductTotal == 0) return;
+    if (!ReplaceFirstLine(path, StationLine())) MessagePopup("Warning", "The config file cfg.cfg can not create!");
+}
+
+void CFG_FileWrite()
+{
+    const std::string path = StationFilePath();
+    if (!IsRegularFile(path)) {
+        MessagePopup("Waining", "The config file cfg.cfg does not exist!");
+        return;
+    }
+    if (!ReplaceFirstLine(path, StationLine())) MessagePopup("Warning", "The config file cfg.cfg can not create!");
+}
+
+void ConfigFileRead()
+{
+    const std::string product = CurrentProductName;
+    const std::string path = ProductFilePath(product, "_config.txt");
+    std::string text;
+    if (!IsPlainName(product) || !IsRegularFile(path) || !ReadWholeFile(path, text)) {
+        MessagePopup("Waining", "The config file does not exist!");
+        return;
+    }
+    const std::vector<std::string_view> lines = SplitLines(text, std::size(kProductLines));
+    for (std::size_t i = 0; i < lines.size(); ++i) ReadProductLine(kProductLines[i], lines[i], path);
+}
+
+int ConfigFileWrite(const ConfigPanelValues& values)
+{
+    char product[sizeof CurrentProductName];
+    CopyField(product, FirstLine(values.ProductName));
+    if (!IsPlainName(product)) {
+        MessagePopup("Warning", "The product name \"" + std::string(product) + "\" can not name a product folder!");
+        return 0;
+    }
+    config.ComPort = values.ComPort;
+    ProdInfo.SNLength = values.SNLength;
+    CopyField(ProdInfo.SoftwareVersion, FirstLine(values.SoftwareVersion));
+    CopyField(CurrentProductName, product);
+    CopyField(CommonConfig.LineNo, FirstLine(values.LineNo));
+    CopyField(CommonConfig.MFGID, FirstLine(values.MFGID));
+    CommonConfig.GPIBCardNo = values.GPIBCardNo;
+    CommonConfig.GPIB_Address = values.GPIB_Address;
+    CopyField(ProdInfo.SNPrefix, FirstLine(values.SNPrefix));
+    CopyField(ProdInfo.ServerName, FirstLine(values.ServerName));
+    ProdInfo.AutoAllocateMEID = values.AutoAllocateMEID;
+    CopyField(ProdInfo.ProjectName, CurrentProductName);
+
+    WriteProductFile(ProductFilePath(product, "_config.txt"));
+    if (!ReplaceFile(StationFilePath(), StationLine() + "\n")) {
+        MessagePopup("Warning", "The config file cfg.cfg can not create!");
+    }
+    return IniWriteString(ProductFilePath(product, "_system.ini"), product, "AutoAllocateMEID",
+                          std::to_string(ProdInfo.AutoAllocateMEID));
+}

@@ -1,0 +1,55 @@
+// The station file ProjectDir/cfg.cfg, which names the product in use in its one line
+// "CurrentProductName=<name>", and the product configuration file
+// ProjectDir/config/<product>/<product>_config.txt, eleven positional lines "Key=value"
+// in this order: ComPort, SNLength, SoftwareVersion, LineNo, MFGID, GPIBCardNo,
+// GPIB_Address, SNPrefix, ServerName, UserID, Password. Line N is accepted only when it
+// begins with the N-th key and '='; a number is its leading decimal number, a text is
+// its first word, cut to the width of its field; anything else leaves the field as it
+// was. Lines longer than 259 characters are cut.
+//
+// The Password line is written only in its protected form (password_protection.h); the
+// reader turns that back, and takes a value without the protection as the password itself.
+#pragma once
+
+#include <string>
+
+constexpr std::size_t kSettingsLineMax = 259;
+
+// Reads the product name from the station file into CurrentProductName. A name that is
+// not among ProductNameList is replaced by the first listed product, and the station
+// file's first line rewritten to name it. A missing file shows "Waining" / "The config
+// file cfg.cfg does not exist!" and changes nothing.
+void CFG_FileRead();
+
+// Makes "CurrentProductName=<CurrentProductName>" the first line of an existing station
+// file; a missing one shows "Waining" / "The config file cfg.cfg does not exist!" and is
+// not created.
+void CFG_FileWrite();
+
+// Reads the product configuration file of CurrentProductName into its fields. A missing
+// file shows "Waining" / "The config file does not exist!" and changes nothing.
+void ConfigFileRead();
+
+// What the configuration panel gives ConfigFileWrite.
+struct ConfigPanelValues {
+    int ComPort = 0;
+    int SNLength = 0;
+    std::string SoftwareVersion;
+    std::string ProductName; // the product choice
+    std::string LineNo;
+    std::string MFGID;
+    int GPIBCardNo = 0;
+    int GPIB_Address = 0;
+    std::string SNPrefix;
+    std::string ServerName;
+    int AutoAllocateMEID = 0; // the input-mode choice
+};
+
+// Takes the values into their fields (texts cut at a line break and to their widths) and
+// the product choice into CurrentProductName and ProjectName, then writes the product
+// configuration file of that product anew, with UserID and Password as last read; then
+// the station file anew; then "AutoAllocateMEID" into the product's section of its
+// system settings file. Each file that cannot be written shows its "Warning" and the
+// other writes still take place. Returns the INI writer's result (1 written, 0 not).
+// A product choice that cannot name a folder writes nothing: "Warning" and 0.
+int ConfigFileWrite(const ConfigPanelValues& values);

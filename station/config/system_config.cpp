@@ -1,0 +1,167 @@
+// Reader of the system settings file; see system_config.h. The required keys are read in
+// a fixed order, each into its field, and the first one missing ends the read.
+#include "system_config.h"
+
+#include "file_replace.h"
+#include "home_folder.h"
+#include "ini_file.h"
+#include "message_box.h"
+#include "settings.h"
+#include "text_fields.h"
+
+namespace {
+enum class Conversion { Integer, ModelName, SNTypeKeyword, LanguageKeyword };
+
+struct RequiredKey {
+    bool common; // section "Common"; otherwise the product's section
+    const char* name;
+    Conversion conversion;
+    int* field; // for the integer and keyword conversions
+};
+
+const RequiredKey kRequiredKeys[] = {
+    {true, "GPIB_control", Conversion::Integer, &CommonConfig.GPIB_control},
+    {false, "ModelName", Conversion::ModelName, nullptr},
+    {false, "SNType", Conversion::SNTypeKeyword, &ProdInfo.SNType},
+    {false, "MEIDlenth", Conversion::Integer, &ProdInfo.MEIDlenth},
+    {false, "StationNo", Conversion::Integer, &ProdInfo.StationNo},
+    {false, "AutoAllocateMEID", Conversion::Integer, &ProdInfo.AutoAllocateMEID},
+    {false, "PrintLabel", Conversion::Integer, &ProdInfo.PrintLabel},
+    {false, "Print15DigitMEID", Conversion::Integer, &ProdInfo.Print15DigitMEID},
+    {false, "VBATCalEnable", Conversion::Integer, &ProdInfo.VBATCalEnable},
+    {false, "VbatADCChannel", Conversion::Integer, &ProdInfo.VbatADCChannel},
+    {false, "StandardLowVBATADC", Conversion::Integer, &ProdInfo.StandardLowVBATADC},
+    {false, "StandardHighVBATADC", Conversion::Integer, &ProdInfo.StandardHighVBATADC},
+    {false, "SetNormalMode", Conversion::Integer, &ProdInfo.SetNormalMode},
+    {false, "VersionControl", Conversion::Integer, &ProdInfo.VersionControl},
+    {false, "OffCurrentLowlimit", Conversion::Integer, &ProdInfo.OffCurrentLowlimit},
+    {false, "OffCurrentHighlimit", Conversion::Integer, &ProdInfo.OffCurrentHighlimit},
+    {false, "PowerOnCurrentLowLimit", Conversion::Integer, &ProdInfo.PowerOnCurrentLowLimit},
+    {false, "PowerOnCurrentHighLimit", Conversion::Integer, &ProdInfo.PowerOnCurrentHighLimit},
+    {false, "PowerOn_Press_Time", Conversion::Integer, &ProdInfo.PowerOn_Press_Time},
+    {false, "PowerOn_Delay_Time", Conversion::Integer, &ProdInfo.PowerOn_Delay_Time},
+    {false, "VChargerTest", Conversion::Integer, &ProdInfo.VChargerTest},
+    {false, "VChargeCurr_Lowlimit", Conversion::Integer, &ProdInfo.VChargeCurr_Lowlimit},
+    {false, "VChargeCurr_Highlimit", Conversion::Integer, &ProdInfo.VChargeCurr_Highlimit},
+    {false, "RTCTest", Conversion::Integer, &ProdInfo.RTCTest},
+    {false, "ConnectServer", Conversion::Integer, &ProdInfo.ConnectServer},
+    {false, "Language", Conversion::LanguageKeyword, &ProdInfo.Language},
+    {false, "AutoBackupData", Conversion::Integer, &ProdInfo.AutoBackupData},
+};
+
+struct Keyword {
+    std::string_view text;
+    int value;
+};
+
+const Keyword kSNTypes[] = {{"DEC", 0}, {"HEX", 1}, {"ASCII", 2}, {"Davrel_SN", 3}};
+const Keyword kLanguages[] = {{"ENGLISH", 1}, {"CHINESE", 0}};
+
+// The first keyword that begins the value (with case) sets the field; none leaves it.
+template <std::size_t N>
+void ApplyKeyword(const Keyword (&keywords)[N], std::string_view value, int& field)
+{
+    for (const Keyword& keyword : keywords) {
+        if (value.starts_with(keyword.text)) {
+            field = keyword.value;
+            return;
+        }
+    }
+}
+
+void Apply(const RequiredKey& key, const std::string& value)
+{
+    switch (key.conversion) {
+    case Conversion::Integer: *key.field = LeadingInt(value).value_or(0); break;
+    case Conversion::ModelName: CopyField(ProdInfo.ModelName, value); break;
+    case Conversion::SNTypeKeyword: ApplyKeyword(kSNTypes, value, *key.field); break;
+    case Conversion::LanguageKeyword: ApplyKeyword(kLanguages, value, *key.field); break;
+    }
+}
+
+// An absolute device path with exactly one "%d" and no other conversion ("%%" is a '%'),
+// so that formatting a port number into it is safe.
+bool IsDevicePattern(std::string_view pattern)
+{
+    if (!pattern.starts_with('/')) return false;
+    int numbers = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') continue;
+        if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+            ++i;
+        } else if (i + 1 < pattern.size() && pattern[i + 1] == 'd') {
+            ++numbers;
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return numbers == 1;
+}
+
+bool IsSpc(std::string_view spc)
+{
+    if (spc.size() != 6) return false;
+    for (const char c : spc) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+void ReadWorkstationKeys(const std::string& path, const std::string& product)
+{
+    Workstation = WorkstationSettings{};
+    const std::string home = HomeFolder();
+    Workstation.MEIDStoreDir = home.empty() ? "" : home + "/MEID";
+
+    if (const auto pattern = IniReadString(path, "Common", "DiagPortPattern")) {
+        if (IsDevicePattern(*pattern)) {
+            Workstation.DiagPortPattern = *pattern;
+        } else {
+            MessagePopup("Warning", "DiagPortPattern in " + path + " must be an absolute device path holding one %d; " +
+                                        Workstation.DiagPortPattern + " is used.");
+        }
+    }
+    if (const auto store = IniReadString(path, "Common", "MEIDStoreDir")) {
+        if (store->starts_with('/')) {
+            Workstation.MEIDStoreDir = *store;
+        } else {
+            MessagePopup("Warning", "MEIDStoreDir in " + path + " must be an absolute folder path; " +
+                                        Workstation.MEIDStoreDir + " is used.");
+        }
+    }
+    if (const auto spc = IniReadString(path, product, "SPC")) {
+        if (IsSpc(*spc)) {
+            Workstation.SPC = *spc;
+        } else {
+            MessagePopup("Warning", "SPC in " + path + " must be six decimal digits; " + Workstation.SPC + " is used.");
+        }
+    }
+}
+
+} // namespace
+
+int ReadSystemConfigFile()
+{
+    const std::string product = CurrentProductName;
+    SystemConfigFileName = ProductFilePath(product, "_system.ini");
+    if (!IsPlainName(product) || !IsRegularFile(SystemConfigFileName)) {
+        MessagePopup("System Config File", "Can not find " + SystemConfigFileName + " file.\n");
+        return 0;
+    }
+    ReadWorkstationKeys(SystemConfigFileName, product);
+    for (const RequiredKey& key : kRequiredKeys) {
+        const auto value = IniReadString(SystemConfigFileName, key.common ? "Common" : product, key.name);
+        if (!value) return 0;
+        Apply(key, *value);
+    }
+    fixtureParameters[0].GPIBCardNo = CommonConfig.GPIBCardNo;
+    fixtureParameters[0].GPIB_Address = CommonConfig.GPIB_Address;
+    return 1;
+}
+
+std::optional<std::string> SystemConfigValue(std::string_view section, std::string_view key)
+{
+    if (SystemConfigFileName.empty()) return std::nullopt;
+    return IniReadString(SystemConfigFileName, section, key);
+}

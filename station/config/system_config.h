@@ -1,0 +1,22 @@
+// The system settings file of a product, ProjectDir/config/<product>/<product>_system.ini:
+// its reader ReadSystemConfigFile, which fills the settings records of settings.h, and a
+// lookup of any other key of the same file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Reads the system settings file of CurrentProductName into the settings records and
+// records its path in SystemConfigFileName. Returns 1 when the file was found and every
+// required key was read, 0 otherwise: a missing file shows "System Config File" /
+// "Can not find <path> file.\n" and changes nothing; a required key that is absent or
+// empty ends the read there, the keys before it keeping their new values. The optional
+// keys of this platform ("DiagPortPattern" and "MEIDStoreDir" in section "Common",
+// "SPC" in the product's section) are read into Workstation at every read of a found
+// file; an absent one takes its default, an unusable one its default after a "Warning".
+int ReadSystemConfigFile();
+
+// The value of key in section of the system settings file last read (SystemConfigFileName),
+// by the rules of the INI reader; empty when there is none or no file has been read.
+std::optional<std::string> SystemConfigValue(std::string_view section, std::string_view key);

@@ -1,0 +1,18 @@
+// The station's main window: panel 1 of MEID.ui in the program's folder, loaded once at
+// start-up and kept for the program's life, and its English relabelling.
+#pragma once
+
+// Loads the main panel from ProjectDir and keeps its handle; the handle (> 0) or the
+// panel layer's negative result.
+int LoadMainPanel();
+
+// Discards the main panel; Mainhandle() is 0 afterwards.
+void DiscardMainPanel();
+
+// The main panel's handle; 0 while none is loaded.
+int Mainhandle();
+
+// Gives the main panel its English texts: the captions of the MEID input box, the last
+// MEID display, the print-label and Start buttons, the texts beside the counters, the
+// configuration menu entry, the column headings of the result table and the window title.
+void RedrawMainUIR();

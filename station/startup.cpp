@@ -1,0 +1,186 @@
+// The start-up order of the station, in one function, and its shutdown; see startup.h.
+// Every refusal of start-up shows its message box and ends the run; the guards below
+// discard the main panel and close the window system on every way out.
+#include "startup.h"
+
+#include "counters.h"
+#include "main_window.h"
+#include "meid_panels.h"
+#include "message_box.h"
+#include "panel.h"
+#include "settings.h"
+#include "station_files.h"
+#include "station_state.h"
+#include "system_config.h"
+#include "text_fields.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+GpibBoardOffline gBoardOffline = nullptr;
+
+// Runs an ending step (closing the window system, discarding the main panel) when
+// start-up ends, whichever way it ends.
+class AtExit {
+public:
+    explicit AtExit(void (*step)()) : step_(step) {}
+    AtExit(const AtExit&) = delete;
+    AtExit& operator=(const AtExit&) = delete;
+    ~AtExit() { step_(); }
+
+private:
+    void (*step_)();
+};
+
+void ResetRunState()
+{
+    ResetSettings();
+    ResetStationState();
+    gPassCounter = 0;
+    gFailCounter = 0;
+}
+
+void ShowStationTitle()
+{
+    const std::string title = std::string(ProdInfo.ProjectName) +
+                              (ProdInfo.Language == 1 ? " MEID Write Test" : " MEID写入测试站");
+    SetCtrlCaption(Mainhandle(), MainPanel::kStationTitle, title);
+}
+
+// Limits the MEID input box to MEIDlenth characters; false after the "Warn" box when the
+// setting is neither 14 nor 15.
+bool LimitMEIDInput()
+{
+    if (ProdInfo.MEIDlenth == 14 || ProdInfo.MEIDlenth == 15) {
+        SetCtrlMaxLength(Mainhandle(), MainPanel::kInputMEID, ProdInfo.MEIDlenth);
+        return true;
+    }
+    MessagePopup("Warn", ProdInfo.Language == 1 ? "Pls checkthe setting of MEID length !" : "MEID长度设置不正确!");
+    return false;
+}
+
+// In the allocated mode the Start button starts a cycle and there is no MEID to enter.
+void ShowInputMode()
+{
+    if (ProdInfo.AutoAllocateMEID == 1) {
+        SetCtrlVisible(Mainhandle(), MainPanel::kStart, true);
+        SetCtrlVisible(Mainhandle(), MainPanel::kInputMEID, false);
+    }
+    bool inputVisible = false;
+    GetCtrlVisible(Mainhandle(), MainPanel::kInputMEID, inputVisible);
+    if (inputVisible) SetActiveCtrl(Mainhandle(), MainPanel::kInputMEID);
+}
+
+void LoadCounters()
+{
+    const int fail = PassFailFileRead("TotalFail.txt", gFailCounter);
+    const int pass = PassFailFileRead("TotalPass.txt", gPassCounter);
+    if (fail == -2 || pass == -2) MessagePopup("Warning", "Please Call The Technician And Change The Buttplug!");
+    UpdatePassFailInterface();
+}
+
+void ReadComputerName()
+{
+    char name[sizeof ComputerName + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return;
+    CopyField(ComputerName, name);
+}
+
+void MakeResultFolder()
+{
+    const std::filesystem::path folder = std::filesystem::path(ProjectDir) / "Result";
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    if (!std::filesystem::is_directory(folder, error)) {
+        MessagePopup("Warning", "Can not create the folder " + folder.string() + " for the result files!");
+    }
+}
+} // namespace
+
+std::string ProgramFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path(error).string() : program.parent_path().string();
+}
+
+void FindProducts()
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(std::filesystem::path(ProjectDir) / "config", error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code kindError;
+        const std::string name = it->path().filename().string();
+        if (!it->is_directory(kindError) || name.starts_with('.') || name.size() >= sizeof ProductNameList[0]) continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    if (names.size() > kMaxProducts) names.resize(kMaxProducts);
+    for (auto& entry : ProductNameList) CopyField(entry, "");
+    for (std::size_t i = 0; i < names.size(); ++i) CopyField(ProductNameList[i], names[i]);
+    ProductTotal = static_cast<std::uint16_t>(names.size());
+}
+
+int RunStation(const std::string& programDir, int argc, char** argv)
+{
+    ResetRunState();
+    if (!StartUserInterface(argc, argv)) return -1;
+    const AtExit closeUserInterface(CloseUserInterface);
+    ProjectDir = programDir;
+
+    FindProducts();
+    CFG_FileRead();
+    ConfigFileRead();
+    if (ReadSystemConfigFile() != 1) {
+        MessagePopup("Note", "Read system.ini fail");
+        return 0;
+    }
+    CopyField(ProdInfo.ProjectName, CurrentProductName);
+
+    // The database connection and the product's tables take their place here.
+
+    const AtExit discardMainPanel(DiscardMainPanel);
+    if (LoadMainPanel() < 0) return -1;
+    DisplayPanel(Mainhandle());
+    InstallPanelCloseCallback(Mainhandle(), Quit, nullptr);
+    if (ProdInfo.Language == 1) RedrawMainUIR();
+    ShowStationTitle();
+    if (!LimitMEIDInput()) return 0;
+    ShowInputMode();
+    LoadCounters();
+    ReadComputerName();
+
+    // The power supply and its operations take their place here.
+
+    MakeResultFolder();
+    RunUserInterface();
+    DiscardMainPanel();
+    CloseGpib();
+    return 0;
+}
+
+int Quit(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != kEventCommit) return 0;
+    // The database disconnect takes its place here.
+    QuitUserInterface(0);
+    return 0;
+}
+
+int CloseGpib()
+{
+    if (OpenedBoard != 0 && gBoardOffline != nullptr) gBoardOffline(OpenedBoard);
+    OpenedBoard = 0;
+    return 0;
+}
+
+void InstallGpibBoardOffline(GpibBoardOffline offline)
+{
+    gBoardOffline = offline;
+}

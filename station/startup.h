@@ -1,0 +1,34 @@
+// Start-up and shutdown of the station program MEID. RunStation is the whole program
+// after the program's folder is known: it finds the products, reads the settings of the
+// current product, shows the main window, loads the counters and runs the event loop
+// until Quit. Tests run it in-process on a station folder of their own.
+#pragma once
+
+#include <string>
+
+// The folder that holds the running program.
+std::string ProgramFolder();
+
+// Runs the station on the program folder programDir and returns what main returns: -1
+// when the window system cannot start or the main panel cannot be loaded, 0 in every
+// other case, also after a refused start-up (its message box shown first). Every run
+// begins from the settings, run-state and counters of a fresh process.
+int RunStation(const std::string& programDir, int argc = 0, char** argv = nullptr);
+
+// Lists the product folders of ProjectDir/config into ProductNameList and ProductTotal:
+// sub-folders only, in byte order of their names, hidden ones (leading '.') and names
+// too long for a list entry left out, at most 32.
+void FindProducts();
+
+// Control callback: on the commit event ends the event loop; other events are ignored.
+// Closing the main window raises it. Returns 0.
+int Quit(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Takes a GPIB board that the station brought on line (OpenedBoard non-zero) off line
+// through the operation installed with InstallGpibBoardOffline, and clears OpenedBoard.
+// Returns 0.
+int CloseGpib();
+
+// The instrument layer that brings a board on line installs how it goes off line again.
+using GpibBoardOffline = void (*)(int board);
+void InstallGpibBoardOffline(GpibBoardOffline offline);

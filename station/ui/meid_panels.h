@@ -1,0 +1,25 @@
+// Resource and control numbers of the station's panels, as the Designer files carry them
+// in their "panelId", "ctrlId" and "menuId" properties.
+#pragma once
+
+// The main panel, resource 1 of MEID.ui in the program's folder.
+namespace MainPanel {
+inline constexpr const char* kFile = "MEID.ui";
+inline constexpr int kResource = 1;
+
+inline constexpr int kLastMEID = 2;      // text display: the last MEID handled
+inline constexpr int kInputMEID = 3;     // text entry box: the MEID input, at most MEIDlenth characters
+inline constexpr int kResultTable = 5;   // table: step number, step text, result
+inline constexpr int kPassCount = 6;     // text display: passed cycles
+inline constexpr int kFailCount = 7;     // text display: failed cycles
+inline constexpr int kFailCaption = 8;   // text display: "FAIL" beside the fail count
+inline constexpr int kRatio = 9;         // text display: pass ratio in percent
+inline constexpr int kRatioCaption = 10; // text display: "Ratio" beside the ratio
+inline constexpr int kVerdict = 11;      // text display: "Testing", "PASS" or "FAIL", coloured
+inline constexpr int kPassCaption = 12;  // text display: "PASS" beside the pass count
+inline constexpr int kStationTitle = 14; // captioned element: the station title
+inline constexpr int kStart = 16;        // button: Start
+inline constexpr int kPrintLabel = 17;   // button: print label
+
+inline constexpr int kConfigMenu = 2;    // menu-bar entry: the configuration panel
+} // namespace MainPanel

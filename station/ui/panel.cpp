@@ -1,0 +1,922 @@
+// The panel layer over Qt Widgets; see panel.h. It keeps the table of loaded panels: for
+// each handle its window, its numbered controls with their caption labels and callbacks,
+// its menu-bar entries and its close callback. Callbacks are looked up when an event
+// arrives, so a callback installed after loading, or a panel discarded meanwhile, is
+// always seen as it is now.
+#include "panel.h"
+
+#include "panel_widgets.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QUiLoader>
+#include <QWidget>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+struct Control {
+    QPointer<QWidget> widget;
+    QPointer<QLabel> caption; // the label whose buddy the control is, when there is one
+    CtrlCallback callback = nullptr;
+    void* callbackData = nullptr;
+    bool Gone() const { return widget.isNull(); }
+};
+
+struct MenuEntry {
+    QPointer<QAction> action;
+    CtrlCallback callback = nullptr;
+    void* callbackData = nullptr;
+    bool Gone() const { return action.isNull(); }
+};
+
+struct Panel {
+    QPointer<QWidget> window;
+    int parent = 0;
+    std::map<int, Control> controls;
+    std::map<int, MenuEntry> menus;
+    CtrlCallback closeCallback = nullptr;
+    void* closeData = nullptr;
+};
+
+struct UiState {
+    std::map<int, Panel> panels;
+    int nextHandle = 1;
+    int startDepth = 0;
+    QApplication* ownApplication = nullptr; // the application StartUserInterface made, if any
+    int argc = 0;
+    std::vector<std::string> arguments;
+    std::vector<char*> argv;
+    std::vector<std::function<void()>> pendingCalls;
+    int callbackDepth = 0; // callbacks running now; a panel discarded inside one is deleted later
+};
+
+UiState& State()
+{
+    static UiState state;
+    return state;
+}
+
+Panel* FindPanel(int panel)
+{
+    auto& panels = State().panels;
+    const auto it = panels.find(panel);
+    return it == panels.end() || it->second.window.isNull() ? nullptr : &it->second;
+}
+
+// Finds a control or menu entry of the panel (member is the panel's table of them);
+// result is kUiOk, kUiNoSuchPanel or kUiNoSuchControl.
+template <class Item>
+Item* FindItem(std::map<int, Item> Panel::*member, int panel, int id, int& result)
+{
+    Panel* p = FindPanel(panel);
+    if (p == nullptr) {
+        result = kUiNoSuchPanel;
+        return nullptr;
+    }
+    auto& items = p->*member;
+    const auto it = items.find(id);
+    if (it == items.end() || it->second.Gone()) {
+        result = kUiNoSuchControl;
+        return nullptr;
+    }
+    result = kUiOk;
+    return &it->second;
+}
+
+Control* FindControl(int panel, int control, int& result)
+{
+    return FindItem(&Panel::controls, panel, control, result);
+}
+
+MenuEntry* FindMenuEntry(int panel, int entry, int& result)
+{
+    return FindItem(&Panel::menus, panel, entry, result);
+}
+
+// Runs fn on the control's widget when it is a W; the result of fn, or why it could not run.
+template <class W, class Fn>
+int WithWidget(int panel, int control, Fn&& fn)
+{
+    int result = kUiOk;
+    Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    W* widget = qobject_cast<W*>(c->widget.data());
+    if (widget == nullptr) return kUiWrongKind;
+    return fn(*widget);
+}
+
+void Invoke(CtrlCallback callback, int panel, int control, int event, void* data, int eventData1)
+{
+    if (callback == nullptr) return;
+    ++State().callbackDepth;
+    callback(panel, control, event, data, eventData1, 0);
+    --State().callbackDepth;
+}
+
+void RaiseControlEvent(int panel, int control, int event, int eventData1)
+{
+    int result = kUiOk;
+    if (const Control* c = FindControl(panel, control, result)) {
+        Invoke(c->callback, panel, control, event, c->callbackData, eventData1);
+    }
+}
+
+void RaiseMenuEvent(int panel, int entry)
+{
+    Panel* p = FindPanel(panel);
+    if (p == nullptr) return;
+    const auto it = p->menus.find(entry);
+    if (it != p->menus.end()) Invoke(it->second.callback, panel, entry, kEventCommit, it->second.callbackData, 0);
+}
+
+int KeyCode(const QKeyEvent& key)
+{
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) return kEnterKey;
+    const QList<uint> characters = key.text().toUcs4();
+    if (!characters.isEmpty() && QChar::isPrint(characters.front())) return static_cast<int>(characters.front());
+    return 0;
+}
+
+// Turns key presses in text entry boxes and the closing of the window into panel events.
+class PanelEventFilter : public QObject {
+public:
+    PanelEventFilter(int panel, QObject* parent) : QObject(parent), panel_(panel) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched) != nullptr) {
+            bool ok = false;
+            const int control = watched->property("ctrlId").toInt(&ok);
+            if (ok) RaiseControlEvent(panel_, control, kEventKeyPress, KeyCode(*static_cast<QKeyEvent*>(event)));
+            return false;
+        }
+        if (event->type() == QEvent::Close && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            const Panel* p = FindPanel(panel_);
+            if (p == nullptr || p->window != watched || p->closeCallback == nullptr) return false;
+            event->ignore();
+            Invoke(p->closeCallback, panel_, 0, kEventCommit, p->closeData, 0);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    int panel_;
+};
+
+void WireControl(int panel, int control, QWidget* widget, PanelEventFilter* filter)
+{
+    if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+        // The file names the one column that takes the width the others leave.
+        bool ok = false;
+        const int stretch = table->property("stretchColumn").toInt(&ok);
+        if (ok && stretch >= 1 && stretch <= table->columnCount()) {
+            table->horizontalHeader()->setSectionResizeMode(stretch - 1, QHeaderView::Stretch);
+        }
+    }
+    const auto commit = [panel, control] { RaiseControlEvent(panel, control, kEventCommit, 0); };
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        QObject::connect(button, &QAbstractButton::clicked, button, commit);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QObject::connect(edit, &QLineEdit::returnPressed, edit, commit);
+        edit->installEventFilter(filter);
+    } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+        QObject::connect(list, &QComboBox::activated, list, commit);
+    } else if (auto* number = qobject_cast<QSpinBox*>(widget)) {
+        QObject::connect(number, &QSpinBox::editingFinished, number, commit);
+    }
+}
+
+// Numbers the controls, captions and menu entries of a loaded window; false when a
+// number is used twice.
+bool IndexPanel(QWidget& window, Panel& panel)
+{
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        bool ok = false;
+        const int id = widget->property("ctrlId").toInt(&ok);
+        if (!ok) continue;
+        if (id <= 0 || panel.controls.count(id) != 0) return false;
+        panel.controls[id].widget = widget;
+    }
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        for (auto& [id, control] : panel.controls) {
+            if (label->buddy() != nullptr && label->buddy() == control.widget) control.caption = label;
+        }
+    }
+    std::vector<std::pair<QObject*, QAction*>> entries;
+    for (QAction* action : window.findChildren<QAction*>()) entries.emplace_back(action, action);
+    for (QMenu* menu : window.findChildren<QMenu*>()) entries.emplace_back(menu, menu->menuAction());
+    for (const auto& [holder, action] : entries) {
+        bool ok = false;
+        const int id = holder->property("menuId").toInt(&ok);
+        if (!ok) continue;
+        if (id <= 0 || panel.menus.count(id) != 0) return false;
+        panel.menus[id].action = action;
+    }
+    return true;
+}
+
+bool DisplayReachable()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') return true;
+    }
+    return false;
+}
+
+void DeleteWindow(QWidget* window)
+{
+    if (window == nullptr) return;
+    window->hide();
+    if (State().callbackDepth > 0) {
+        window->deleteLater();
+    } else {
+        delete window;
+    }
+}
+
+QTableWidgetItem* Cell(QTableWidget& table, int row, int column)
+{
+    if (row < 1 || row > table.rowCount() || column < 1 || column > table.columnCount()) return nullptr;
+    QTableWidgetItem* item = table.item(row - 1, column - 1);
+    if (item == nullptr) {
+        item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled);
+        table.setItem(row - 1, column - 1, item);
+    }
+    return item;
+}
+
+// A new cell takes the alignment of its column's header item, so the file decides it.
+void PrepareRow(QTableWidget& table, int row)
+{
+    for (int column = 0; column < table.columnCount(); ++column) {
+        auto* item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled);
+        if (const QTableWidgetItem* header = table.horizontalHeaderItem(column)) {
+            item->setTextAlignment(Qt::Alignment::fromInt(header->textAlignment()));
+        }
+        table.setItem(row, column, item);
+    }
+}
+
+QColor ColorOf(int color)
+{
+    return QColor::fromRgb(static_cast<QRgb>(color) | 0xFF000000u);
+}
+
+bool IsColor(int color)
+{
+    return color >= 0 && color <= 0xFFFFFF;
+}
+
+int FindItemWithValue(const QComboBox& list, const QVariant& value)
+{
+    for (int i = 0; i < list.count(); ++i) {
+        if (list.itemData(i) == value) return i;
+    }
+    return -1;
+}
+} // namespace
+
+bool StartUserInterface(int argc, char** argv)
+{
+    UiState& state = State();
+    if (QCoreApplication::instance() == nullptr) {
+        if (!DisplayReachable()) return false;
+        state.arguments.clear();
+        for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) state.arguments.emplace_back(argv[i]);
+        if (state.arguments.empty()) state.arguments.emplace_back("MEID");
+        state.argv.clear();
+        for (std::string& argument : state.arguments) state.argv.push_back(argument.data());
+        state.argv.push_back(nullptr);
+        state.argc = static_cast<int>(state.arguments.size());
+        state.ownApplication = new QApplication(state.argc, state.argv.data());
+    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return false;
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    ++state.startDepth;
+    for (auto& call : std::exchange(state.pendingCalls, {})) PostDeferredCall(std::move(call));
+    return true;
+}
+
+void CloseUserInterface()
+{
+    UiState& state = State();
+    if (state.startDepth == 0 || --state.startDepth > 0) return;
+    while (!state.panels.empty()) DiscardPanel(state.panels.begin()->first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete std::exchange(state.ownApplication, nullptr);
+}
+
+int RunUserInterface()
+{
+    if (QCoreApplication::instance() == nullptr) return kUiNoWindowSystem;
+    return QCoreApplication::exec();
+}
+
+void QuitUserInterface(int code)
+{
+    QCoreApplication::exit(code);
+}
+
+void PostDeferredCall(std::function<void()> call)
+{
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
+    } else {
+        State().pendingCalls.push_back(std::move(call));
+    }
+}
+
+int LoadPanel(int parentPanel, const std::string& fileName, int resourceId)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return kUiNoWindowSystem;
+    QWidget* parentWindow = nullptr;
+    if (parentPanel != 0) {
+        const Panel* parent = FindPanel(parentPanel);
+        if (parent == nullptr) return kUiNoSuchPanel;
+        parentWindow = parent->window;
+    }
+    QFile file(QString::fromStdString(fileName));
+    if (!file.exists()) return kUiFileNotFound;
+    if (!file.open(QIODevice::ReadOnly)) return kUiFileNotFound;
+    QUiLoader loader;
+    std::unique_ptr<QWidget> window(loader.load(&file));
+    if (!window) return kUiBadFile;
+    bool ok = false;
+    if (window->property("panelId").toInt(&ok) != resourceId || !ok) return kUiBadFile;
+
+    Panel panel;
+    if (!IndexPanel(*window, panel)) return kUiBadFile;
+    const int handle = State().nextHandle++;
+    auto* filter = new PanelEventFilter(handle, window.get());
+    window->installEventFilter(filter);
+    for (const auto& [id, control] : panel.controls) WireControl(handle, id, control.widget, filter);
+    for (auto& [id, entry] : panel.menus) {
+        entry.action->setEnabled(false);
+        QObject::connect(entry.action, &QAction::triggered, entry.action, [handle, entryId = id] { RaiseMenuEvent(handle, entryId); });
+    }
+    if (parentWindow != nullptr) window->setParent(parentWindow, window->windowFlags() | Qt::Window);
+    panel.parent = parentPanel;
+    panel.window = window.release();
+    State().panels.emplace(handle, std::move(panel));
+    return handle;
+}
+
+int DisplayPanel(int panel)
+{
+    Panel* p = FindPanel(panel);
+    if (p == nullptr) return kUiNoSuchPanel;
+    p->window->show();
+    p->window->raise();
+    p->window->activateWindow();
+    return kUiOk;
+}
+
+int HidePanel(int panel)
+{
+    Panel* p = FindPanel(panel);
+    if (p == nullptr) return kUiNoSuchPanel;
+    p->window->hide();
+    return kUiOk;
+}
+
+int DiscardPanel(int panel)
+{
+    auto& panels = State().panels;
+    const auto it = panels.find(panel);
+    if (it == panels.end()) return kUiNoSuchPanel;
+    std::vector<int> children;
+    for (const auto& [handle, p] : panels) {
+        if (p.parent == panel) children.push_back(handle);
+    }
+    for (const int child : children) DiscardPanel(child);
+    const QPointer<QWidget> window = panels.at(panel).window;
+    panels.erase(panel);
+    DeleteWindow(window);
+    return kUiOk;
+}
+
+int SetPanelTitle(int panel, const std::string& title)
+{
+    Panel* p = FindPanel(panel);
+    if (p == nullptr) return kUiNoSuchPanel;
+    p->window->setWindowTitle(QString::fromStdString(title));
+    return kUiOk;
+}
+
+int GetPanelTitle(int panel, std::string& title)
+{
+    const Panel* p = FindPanel(panel);
+    if (p == nullptr) return kUiNoSuchPanel;
+    title = p->window->windowTitle().toStdString();
+    return kUiOk;
+}
+
+int GetPanelVisible(int panel, bool& visible)
+{
+    const Panel* p = FindPanel(panel);
+    if (p == nullptr) return kUiNoSuchPanel;
+    visible = p->window->isVisible();
+    return kUiOk;
+}
+
+int InstallPanelCloseCallback(int panel, CtrlCallback callback, void* callbackData)
+{
+    Panel* p = FindPanel(panel);
+    if (p == nullptr) return kUiNoSuchPanel;
+    p->closeCallback = callback;
+    p->closeData = callbackData;
+    return kUiOk;
+}
+
+int InstallCtrlCallback(int panel, int control, CtrlCallback callback, void* callbackData)
+{
+    int result = kUiOk;
+    Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    c->callback = callback;
+    c->callbackData = callbackData;
+    return kUiOk;
+}
+
+int SetCtrlVal(int panel, int control, const std::string& value)
+{
+    int result = kUiOk;
+    Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    const QString text = QString::fromStdString(value);
+    if (auto* label = qobject_cast<QLabel*>(c->widget)) {
+        label->setText(text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(c->widget)) {
+        edit->setText(text);
+    } else if (auto* list = qobject_cast<QComboBox*>(c->widget)) {
+        const int index = FindItemWithValue(*list, text);
+        if (index < 0) return kUiOutOfRange;
+        list->setCurrentIndex(index);
+    } else {
+        return kUiWrongKind;
+    }
+    return kUiOk;
+}
+
+int SetCtrlVal(int panel, int control, int value)
+{
+    int result = kUiOk;
+    Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    if (auto* number = qobject_cast<QSpinBox*>(c->widget)) {
+        if (value < number->minimum() || value > number->maximum()) return kUiOutOfRange;
+        number->setValue(value);
+    } else if (auto* list = qobject_cast<QComboBox*>(c->widget)) {
+        const int index = FindItemWithValue(*list, value);
+        if (index < 0) return kUiOutOfRange;
+        list->setCurrentIndex(index);
+    } else {
+        return kUiWrongKind;
+    }
+    return kUiOk;
+}
+
+int GetCtrlVal(int panel, int control, std::string& value)
+{
+    int result = kUiOk;
+    Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    if (const auto* label = qobject_cast<QLabel*>(c->widget)) {
+        value = label->text().toStdString();
+    } else if (const auto* edit = qobject_cast<QLineEdit*>(c->widget)) {
+        value = edit->text().toStdString();
+    } else if (const auto* list = qobject_cast<QComboBox*>(c->widget)) {
+        if (list->currentIndex() < 0) return kUiOutOfRange;
+        value = list->currentData().toString().toStdString();
+    } else {
+        return kUiWrongKind;
+    }
+    return kUiOk;
+}
+
+int GetCtrlVal(int panel, int control, int& value)
+{
+    int result = kUiOk;
+    Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    if (const auto* number = qobject_cast<QSpinBox*>(c->widget)) {
+        value = number->value();
+        return kUiOk;
+    }
+    if (const auto* list = qobject_cast<QComboBox*>(c->widget)) {
+        if (list->currentIndex() < 0) return kUiOutOfRange;
+        return GetListItemValue(panel, control, list->currentIndex(), value);
+    }
+    return kUiWrongKind;
+}
+
+int SetCtrlCaption(int panel, int control, const std::string& caption)
+{
+    int result = kUiOk;
+    Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    const QString text = QString::fromStdString(caption);
+    if (c->caption) {
+        c->caption->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(c->widget)) {
+        button->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(c->widget)) {
+        group->setTitle(text);
+    } else if (auto* label = qobject_cast<QLabel*>(c->widget)) {
+        label->setText(text);
+    } else {
+        return kUiWrongKind;
+    }
+    return kUiOk;
+}
+
+int GetCtrlCaption(int panel, int control, std::string& caption)
+{
+    int result = kUiOk;
+    Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    if (c->caption) {
+        caption = c->caption->text().toStdString();
+    } else if (const auto* button = qobject_cast<QAbstractButton*>(c->widget)) {
+        caption = button->text().toStdString();
+    } else if (const auto* group = qobject_cast<QGroupBox*>(c->widget)) {
+        caption = group->title().toStdString();
+    } else if (const auto* label = qobject_cast<QLabel*>(c->widget)) {
+        caption = label->text().toStdString();
+    } else {
+        return kUiWrongKind;
+    }
+    return kUiOk;
+}
+
+int SetCtrlVisible(int panel, int control, bool visible)
+{
+    int result = kUiOk;
+    Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    c->widget->setVisible(visible);
+    if (c->caption) c->caption->setVisible(visible);
+    return kUiOk;
+}
+
+int GetCtrlVisible(int panel, int control, bool& visible)
+{
+    int result = kUiOk;
+    const Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    visible = !c->widget->isHidden();
+    return kUiOk;
+}
+
+int SetCtrlDimmed(int panel, int control, bool dimmed)
+{
+    int result = kUiOk;
+    Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    c->widget->setEnabled(!dimmed);
+    if (c->caption) c->caption->setEnabled(!dimmed);
+    return kUiOk;
+}
+
+int GetCtrlDimmed(int panel, int control, bool& dimmed)
+{
+    int result = kUiOk;
+    const Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    dimmed = c->widget->testAttribute(Qt::WA_ForceDisabled);
+    return kUiOk;
+}
+
+int SetCtrlMaxLength(int panel, int control, int length)
+{
+    return WithWidget<QLineEdit>(panel, control, [length](QLineEdit& edit) -> int {
+        if (length < 1) return kUiOutOfRange;
+        edit.setMaxLength(length);
+        return kUiOk;
+    });
+}
+
+int GetCtrlMaxLength(int panel, int control, int& length)
+{
+    return WithWidget<QLineEdit>(panel, control, [&length](QLineEdit& edit) -> int {
+        length = edit.maxLength();
+        return kUiOk;
+    });
+}
+
+int SetCtrlTextColor(int panel, int control, int color)
+{
+    int result = kUiOk;
+    Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    if (!IsColor(color)) return kUiOutOfRange;
+    // A style of the widget's own, so that the panel's style sheet cannot override it.
+    c->widget->setStyleSheet(QStringLiteral("color: %1;").arg(ColorOf(color).name()));
+    c->widget->setProperty("ctrlTextColor", color);
+    return kUiOk;
+}
+
+int GetCtrlTextColor(int panel, int control, int& color)
+{
+    int result = kUiOk;
+    const Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    bool ok = false;
+    const int set = c->widget->property("ctrlTextColor").toInt(&ok);
+    color = ok ? set : static_cast<int>(c->widget->palette().color(c->widget->foregroundRole()).rgb() & 0xFFFFFFu);
+    return kUiOk;
+}
+
+int SetActiveCtrl(int panel, int control)
+{
+    int result = kUiOk;
+    Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    c->widget->setFocus(Qt::OtherFocusReason);
+    return kUiOk;
+}
+
+int GetActiveCtrl(int panel, int& control)
+{
+    const Panel* p = FindPanel(panel);
+    if (p == nullptr) return kUiNoSuchPanel;
+    control = 0;
+    const QWidget* focus = p->window->focusWidget();
+    for (const auto& [id, c] : p->controls) {
+        if (focus != nullptr && c.widget == focus) control = id;
+    }
+    return kUiOk;
+}
+
+int GetNumTableRows(int panel, int control, int& rows)
+{
+    return WithWidget<QTableWidget>(panel, control, [&rows](QTableWidget& table) -> int {
+        rows = table.rowCount();
+        return kUiOk;
+    });
+}
+
+int InsertTableRows(int panel, int control, int index, int count)
+{
+    return WithWidget<QTableWidget>(panel, control, [index, count](QTableWidget& table) -> int {
+        const bool append = index == -1;
+        const int first = append ? table.rowCount() : index - 1;
+        if (count < 1 || first < 0 || first > table.rowCount()) return kUiOutOfRange;
+        for (int i = 0; i < count; ++i) {
+            table.insertRow(first + i);
+            PrepareRow(table, first + i);
+        }
+        if (append) table.scrollToBottom();
+        return kUiOk;
+    });
+}
+
+int DeleteTableRows(int panel, int control, int index, int count)
+{
+    return WithWidget<QTableWidget>(panel, control, [index, count](QTableWidget& table) -> int {
+        const int rows = table.rowCount();
+        const int n = count == -1 ? rows - index + 1 : count;
+        if (index < 1 || index > rows || n < 1 || index - 1 + n > rows) return kUiOutOfRange;
+        for (int i = 0; i < n; ++i) table.removeRow(index - 1);
+        return kUiOk;
+    });
+}
+
+int SetTableCellVal(int panel, int control, int row, int column, int value)
+{
+    return WithWidget<QTableWidget>(panel, control, [=](QTableWidget& table) -> int {
+        QTableWidgetItem* item = Cell(table, row, column);
+        if (item == nullptr) return kUiOutOfRange;
+        item->setData(Qt::DisplayRole, value);
+        return kUiOk;
+    });
+}
+
+int SetTableCellVal(int panel, int control, int row, int column, const std::string& value)
+{
+    return WithWidget<QTableWidget>(panel, control, [&](QTableWidget& table) -> int {
+        QTableWidgetItem* item = Cell(table, row, column);
+        if (item == nullptr) return kUiOutOfRange;
+        item->setData(Qt::DisplayRole, QString::fromStdString(value));
+        return kUiOk;
+    });
+}
+
+int GetTableCellVal(int panel, int control, int row, int column, int& value)
+{
+    return WithWidget<QTableWidget>(panel, control, [&](QTableWidget& table) -> int {
+        const QTableWidgetItem* item = Cell(table, row, column);
+        if (item == nullptr) return kUiOutOfRange;
+        const QVariant data = item->data(Qt::DisplayRole);
+        if (data.typeId() != QMetaType::Int) return kUiWrongKind;
+        value = data.toInt();
+        return kUiOk;
+    });
+}
+
+int GetTableCellVal(int panel, int control, int row, int column, std::string& value)
+{
+    return WithWidget<QTableWidget>(panel, control, [&](QTableWidget& table) -> int {
+        const QTableWidgetItem* item = Cell(table, row, column);
+        if (item == nullptr) return kUiOutOfRange;
+        const QVariant data = item->data(Qt::DisplayRole);
+        if (data.isValid() && data.typeId() != QMetaType::QString) return kUiWrongKind;
+        value = data.toString().toStdString();
+        return kUiOk;
+    });
+}
+
+int SetTableCellTextColor(int panel, int control, int row, int column, int color)
+{
+    return WithWidget<QTableWidget>(panel, control, [=](QTableWidget& table) -> int {
+        QTableWidgetItem* item = Cell(table, row, column);
+        if (item == nullptr || !IsColor(color)) return kUiOutOfRange;
+        item->setForeground(ColorOf(color));
+        return kUiOk;
+    });
+}
+
+int SetTableColumnLabel(int panel, int control, int column, const std::string& label)
+{
+    return WithWidget<QTableWidget>(panel, control, [&](QTableWidget& table) -> int {
+        if (column < 1 || column > table.columnCount()) return kUiOutOfRange;
+        QTableWidgetItem* header = table.horizontalHeaderItem(column - 1);
+        if (header == nullptr) {
+            table.setHorizontalHeaderItem(column - 1, new QTableWidgetItem(QString::fromStdString(label)));
+        } else {
+            header->setText(QString::fromStdString(label));
+        }
+        return kUiOk;
+    });
+}
+
+int ClearListCtrl(int panel, int control)
+{
+    return WithWidget<QComboBox>(panel, control, [](QComboBox& list) -> int {
+        list.clear();
+        return kUiOk;
+    });
+}
+
+namespace {
+int InsertItem(int panel, int control, int index, const std::string& label, const QVariant& value)
+{
+    return WithWidget<QComboBox>(panel, control, [&](QComboBox& list) -> int {
+        const int at = index == -1 ? list.count() : index;
+        if (at < 0 || at > list.count()) return kUiOutOfRange;
+        list.insertItem(at, QString::fromStdString(label), value);
+        return kUiOk;
+    });
+}
+
+// Runs fn on the list item at index; the result of fn, or why it could not run.
+template <class Fn>
+int WithItem(int panel, int control, int index, Fn&& fn)
+{
+    return WithWidget<QComboBox>(panel, control, [&](QComboBox& list) -> int {
+        if (index < 0 || index >= list.count()) return kUiOutOfRange;
+        return fn(list);
+    });
+}
+} // namespace
+
+int InsertListItem(int panel, int control, int index, const std::string& label, const std::string& value)
+{
+    return InsertItem(panel, control, index, label, QString::fromStdString(value));
+}
+
+int InsertListItem(int panel, int control, int index, const std::string& label, int value)
+{
+    return InsertItem(panel, control, index, label, value);
+}
+
+int GetNumListItems(int panel, int control, int& count)
+{
+    return WithWidget<QComboBox>(panel, control, [&count](QComboBox& list) -> int {
+        count = list.count();
+        return kUiOk;
+    });
+}
+
+int GetListItemLabel(int panel, int control, int index, std::string& label)
+{
+    return WithItem(panel, control, index, [&](QComboBox& list) -> int {
+        label = list.itemText(index).toStdString();
+        return kUiOk;
+    });
+}
+
+int SetListItemLabel(int panel, int control, int index, const std::string& label)
+{
+    return WithItem(panel, control, index, [&](QComboBox& list) -> int {
+        list.setItemText(index, QString::fromStdString(label));
+        return kUiOk;
+    });
+}
+
+int GetListItemValue(int panel, int control, int index, std::string& value)
+{
+    return WithItem(panel, control, index, [&](QComboBox& list) -> int {
+        value = list.itemData(index).toString().toStdString();
+        return kUiOk;
+    });
+}
+
+int GetListItemValue(int panel, int control, int index, int& value)
+{
+    return WithItem(panel, control, index, [&](QComboBox& list) -> int {
+        const QVariant data = list.itemData(index);
+        if (data.typeId() != QMetaType::Int) return kUiWrongKind;
+        value = data.toInt();
+        return kUiOk;
+    });
+}
+
+int GetCtrlIndex(int panel, int control, int& index)
+{
+    return WithWidget<QComboBox>(panel, control, [&index](QComboBox& list) -> int {
+        index = list.currentIndex();
+        return kUiOk;
+    });
+}
+
+int SetCtrlIndex(int panel, int control, int index)
+{
+    return WithWidget<QComboBox>(panel, control, [index](QComboBox& list) -> int {
+        if (index < -1 || index >= list.count()) return kUiOutOfRange;
+        list.setCurrentIndex(index);
+        return kUiOk;
+    });
+}
+
+int InstallMenuCallback(int panel, int entry, CtrlCallback callback, void* callbackData)
+{
+    int result = kUiOk;
+    MenuEntry* e = FindMenuEntry(panel, entry, result);
+    if (e == nullptr) return result;
+    e->callback = callback;
+    e->callbackData = callbackData;
+    e->action->setEnabled(callback != nullptr);
+    return kUiOk;
+}
+
+int SetMenuBarEntryName(int panel, int entry, const std::string& name)
+{
+    int result = kUiOk;
+    MenuEntry* e = FindMenuEntry(panel, entry, result);
+    if (e == nullptr) return result;
+    e->action->setText(QString::fromStdString(name));
+    return kUiOk;
+}
+
+int GetMenuBarEntryName(int panel, int entry, std::string& name)
+{
+    int result = kUiOk;
+    MenuEntry* e = FindMenuEntry(panel, entry, result);
+    if (e == nullptr) return result;
+    name = e->action->text().toStdString();
+    return kUiOk;
+}
+
+QWidget* PanelWindow(int panel)
+{
+    const Panel* p = FindPanel(panel);
+    return p == nullptr ? nullptr : p->window.data();
+}
+
+QWidget* CtrlWidget(int panel, int control)
+{
+    int result = kUiOk;
+    const Control* c = FindControl(panel, control, result);
+    return c == nullptr ? nullptr : c->widget.data();
+}
+
+QAction* MenuEntryAction(int panel, int entry)
+{
+    int result = kUiOk;
+    MenuEntry* e = FindMenuEntry(panel, entry, result);
+    return e == nullptr ? nullptr : e->action.data();
+}
