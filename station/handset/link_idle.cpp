@@ -11,9 +11,9 @@ namespace {
 std::atomic<IdleHook> g_idle_hook{nullptr};
 }
 
-IdleHook CurrentIdleHook()
+void RunIdleHook()
 {
-    return g_idle_hook.load();
+    if (const IdleHook hook = g_idle_hook.load()) hook();
 }
 
 void SetIdleHook(IdleHook hook)
@@ -27,8 +27,8 @@ void IdleWait(std::chrono::milliseconds wait)
     for (;;) {
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) return;
-        std::this_thread::sleep_for(std::min<Clock::duration>(left, kIdleSlice));
-        if (const IdleHook hook = CurrentIdleHook()) hook();
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, kWaitSlice));
+        RunIdleHook();
     }
 }
 

@@ -9,8 +9,12 @@
 
 namespace diag {
 
-IdleHook CurrentIdleHook();
+using IdleHook = void (*)();
+
 void SetIdleHook(IdleHook hook);
+
+// Runs the hook, when one is set.
+void RunIdleHook();
 
 // Waits the given time, running the idle hook between slices.
 void IdleWait(std::chrono::milliseconds wait);

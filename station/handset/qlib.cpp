@@ -79,13 +79,19 @@ Outcome Exchange(Connection& c, std::span<const std::uint8_t> request, std::chro
     std::vector<std::uint8_t> frame{diag::kFlag};
     const auto body = diag::EncodeFrame(request);
     frame.insert(frame.end(), body.begin(), body.end());
-    if (c.port.Write(frame, deadline, diag::CurrentIdleHook()) != diag::PortStatus::kOk) {
+    // Between slices of a wait the station's idle hook runs; a disconnect made there ends
+    // the wait.
+    const diag::SliceCallback between = [&c] {
+        diag::RunIdleHook();
+        return !c.dropped;
+    };
+    if (c.port.Write(frame, deadline, between) != diag::PortStatus::kOk) {
         return Outcome::kNoAnswer;
     }
     std::array<std::uint8_t, 512> buffer{};
     while (!c.dropped && diag::Clock::now() < deadline) {
         std::size_t got = 0;
-        if (c.port.Read(buffer, got, deadline, diag::CurrentIdleHook()) != diag::PortStatus::kOk) return Outcome::kNoAnswer;
+        if (c.port.Read(buffer, got, deadline, between) != diag::PortStatus::kOk) return Outcome::kNoAnswer;
         for (diag::Packet& packet : c.decoder.Feed(std::span(buffer).first(got))) {
             switch (diag::MatchReply(request, packet)) {
             case diag::Reply::kAnswer:

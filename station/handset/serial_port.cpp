@@ -17,7 +17,7 @@ namespace {
 int SliceMs(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, kIdleSlice.count()));
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, kWaitSlice.count()));
 }
 
 } // namespace
@@ -77,7 +77,7 @@ void SerialPort::DiscardInput()
     }
 }
 
-PortStatus SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline, IdleHook idle)
+PortStatus SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline, const SliceCallback& between)
 {
     if (fd_ < 0) return PortStatus::kGone;
     std::size_t done = 0;
@@ -91,15 +91,17 @@ PortStatus SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time_po
         if (Clock::now() >= deadline) return PortStatus::kTimeout;
         pollfd p{fd_, POLLOUT, 0};
         if (::poll(&p, 1, SliceMs(deadline)) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return PortStatus::kGone;
-        if (idle) idle();
+        if (between && !between()) return PortStatus::kTimeout;
     }
     return PortStatus::kOk;
 }
 
-PortStatus SerialPort::Read(std::span<std::uint8_t> buffer, std::size_t& got, Clock::time_point deadline, IdleHook idle)
+PortStatus SerialPort::Read(std::span<std::uint8_t> buffer, std::size_t& got, Clock::time_point deadline,
+                            const SliceCallback& between)
 {
     got = 0;
     if (fd_ < 0) return PortStatus::kGone;
+    bool hung_up = false;
     for (;;) {
         const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
         if (n > 0) {
@@ -107,11 +109,14 @@ PortStatus SerialPort::Read(std::span<std::uint8_t> buffer, std::size_t& got, Cl
             return PortStatus::kOk;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) return PortStatus::kGone;
+        if (n == 0 && hung_up) return PortStatus::kGone; // end of file after a hang-up
         if (Clock::now() >= deadline) return PortStatus::kTimeout;
         pollfd p{fd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, SliceMs(deadline));
-        if (r > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return PortStatus::kGone;
-        if (idle) idle();
+        if (::poll(&p, 1, SliceMs(deadline)) > 0) {
+            if (p.revents & (POLLERR | POLLNVAL)) return PortStatus::kGone;
+            hung_up = (p.revents & POLLHUP) != 0;
+        }
+        if (between && !between()) return PortStatus::kTimeout;
     }
 }
 

@@ -1,25 +1,29 @@
 // The handset's diagnostic serial port: a character device opened raw at 115200 8N1
 // through POSIX termios (a USB serial adapter or a pseudo-terminal alike). Every wait is
-// bounded by a deadline and is cut into slices of about 20 ms, after each of which the
-// idle hook runs so that the station's window stays responsive.
+// bounded by a deadline and is cut into slices of about 20 ms; after each slice the
+// caller's callback runs (the link runs the station's idle hook there) and may end the
+// wait.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
 namespace diag {
 
 using Clock = std::chrono::steady_clock;
-using IdleHook = void (*)();
+// Runs between two slices of a wait; false ends the wait.
+using SliceCallback = std::function<bool()>;
 
-inline constexpr std::chrono::milliseconds kIdleSlice{20};
+inline constexpr std::chrono::milliseconds kWaitSlice{20};
 
 enum class PortStatus {
     kOk,
-    kTimeout, // nothing (more) arrived, or the port did not take the bytes, in time
+    kTimeout, // nothing (more) arrived, or the port did not take the bytes, in time (or
+              // the callback ended the wait)
     kGone,    // the device hung up or failed: nothing more will come
 };
 
@@ -42,11 +46,12 @@ public:
     void DiscardInput();
 
     // Writes all the bytes before the deadline.
-    PortStatus Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline, IdleHook idle);
+    PortStatus Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline, const SliceCallback& between);
 
     // Waits until some bytes arrive or the deadline passes; 'got' is how many were read
     // into the buffer.
-    PortStatus Read(std::span<std::uint8_t> buffer, std::size_t& got, Clock::time_point deadline, IdleHook idle);
+    PortStatus Read(std::span<std::uint8_t> buffer, std::size_t& got, Clock::time_point deadline,
+                    const SliceCallback& between);
 
 private:
     int fd_ = -1;
