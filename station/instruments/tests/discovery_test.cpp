@@ -1,0 +1,109 @@
+// Splitting, the identification of a supply from its identity and the slot control.
+#include "supply_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+using supply_sim::SupplySimOptions;
+using supply_sim::SupplySimulator;
+
+TEST(SeparateString, Fields)
+{
+    const struct {
+        const char* source;
+        const char* separator;
+        int count;
+        std::vector<std::string> fields; // those stored, capacity 3
+    } cases[] = {
+        {"a,,b", ",", 3, {"a", "", "b"}},
+        {"", ",", 1, {""}},
+        {"no separator", ",", 1, {"no separator"}},
+        {"a,b,", ",", 3, {"a", "b", ""}},
+        {"a;b,c", ";,", 2, {"a", "b,c"}}, // only the separator's first character splits
+        {"a,b,c,d,e", ",", 5, {"a", "b", "c"}}, // counted beyond the capacity, not stored
+        {"0123456789012345678901234567890123,x", ",", 2, {"01234567890123456789012345678", "x"}},
+    };
+    for (const auto& c : cases) {
+        char fields[4][kSeparateFieldSize];
+        std::memset(fields, '#', sizeof fields);
+        EXPECT_EQ(SeparateString(c.source, c.separator, fields, 3), c.count) << c.source;
+        for (std::size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(fields[i], c.fields[i]) << c.source << " field " << i;
+        EXPECT_EQ(fields[3][0], '#') << c.source; // nothing beyond the capacity is written
+    }
+}
+
+class DiscoveryTest : public SupplyTest {};
+
+TEST_F(DiscoveryTest, OpenResetsThenIdentifies)
+{
+    SupplySimulator sim(Options("66319B"));
+    Alias("GPIB2::11::0::INSTR", sim.Resource());
+    OpenResourceManager();
+    ASSERT_EQ(TS_ViOpenPowerSupply(defaultRM, &viPowerSupply[0], 2, 11, 5000, error), 1) << error.statusDesc;
+    EXPECT_EQ(PowerSupply_type, 1);
+    EXPECT_EQ(Sent(sim), (std::vector<std::string>{"*RST\n", "*CLS\n", "*OPC?\n", "*IDN?\n"}));
+}
+
+TEST_F(DiscoveryTest, IdentityWithoutKnownModelLeavesTheType)
+{
+    const char* identities[] = {
+        "NO COMMA AT ALL",
+        "Agilent Technologies,E3632A,0,1.0", // a model the station does not know
+        "agilent technologies,e3631a,0,1.0", // the model texts compare with case
+        ",",
+    };
+    for (const char* identity : identities) {
+        SupplySimulator sim(Options("66309D", identity));
+        PowerSupply_type = 6;
+        Alias("GPIB0::5::0::INSTR", sim.Resource());
+        OpenResourceManager();
+        EXPECT_EQ(TS_ViOpenPowerSupply(defaultRM, &viPowerSupply[0], 0, 5, 5000, error), 1) << identity;
+        EXPECT_EQ(PowerSupply_type, 6) << identity;
+    }
+}
+
+TEST_F(DiscoveryTest, SecondOpenOfAnOpenSlotSendsNothing)
+{
+    SupplySimulator sim;
+    Alias("GPIB0::5::0::INSTR", sim.Resource());
+    fixtureParameters[0] = {0, 5};
+    OpenResourceManager();
+    EXPECT_EQ(FixtureResourceControl(0, 1), 1);
+    EXPECT_EQ(Sent(sim).size(), 4u);
+    EXPECT_EQ(FixtureResourceControl(0, 1), 1);
+    EXPECT_TRUE(Sent(sim).empty());
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(DiscoveryTest, FailedOpenTellsTheOperatorOnceAndLeavesTheSlotUnusable)
+{
+    fixtureParameters[0] = {0, 5}; // no alias for GPIB0::5
+    OpenResourceManager();
+    EXPECT_EQ(FixtureResourceControl(0, 1), 1);
+    EXPECT_EQ(FixtureResourceControl(0, 1), 1);
+    EXPECT_EQ(messages_, std::vector<std::string>{"Error / Open Power Supply Fail!"});
+    EXPECT_EQ(viPowerSupplyOpen[0], 1);
+    EXPECT_EQ(error.statusDesc, StatusText(VI_ERROR_RSRC_NFOUND));
+    EXPECT_EQ(TS_viPrintf(viPowerSupply[0], "OUTP ON\n", error), 0);
+}
+
+TEST_F(DiscoveryTest, CloseOfTheSlot)
+{
+    SupplySimulator sim;
+    Alias("GPIB0::5::0::INSTR", sim.Resource());
+    fixtureParameters[0] = {0, 5};
+    OpenResourceManager();
+    FixtureResourceControl(0, 1);
+    const ViSession opened = viPowerSupply[0];
+    EXPECT_EQ(FixtureResourceControl(0, 0), 1);
+    EXPECT_EQ(viPowerSupplyOpen[0], 0);
+    EXPECT_EQ(TS_viPrintf(opened, "OUTP ON\n", error), 0);
+    EXPECT_EQ(FixtureResourceControl(0, 0), 1); // closed already: nothing to do
+    EXPECT_EQ(FixtureResourceControl(2, 1), 1); // no such slot
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(FixtureResourceControl(0, 1), 1); // open again after a close
+    EXPECT_NE(viPowerSupply[0], VI_NULL);
+}
+
+} // namespace
