@@ -28,6 +28,7 @@ constexpr const char* kDefaultPattern = "/dev/ttyUSB%d";
 struct Connection {
     diag::SerialPort port;
     diag::FrameDecoder decoder;
+    // Command code and mode id of this connection's factory-test requests.
     std::int16_t command_code = diag::kCmdSubsystemDispatch;
     std::int16_t mode_id = 0;
     bool busy = false;
@@ -122,7 +123,8 @@ std::uint8_t NvExchange(QLIB_HANDLE handle, std::uint8_t command, std::uint16_t 
     Use c(handle);
     if (!c) return 0;
     const std::size_t n = static_cast<std::size_t>(length);
-    const auto request = diag::BuildNvRequest(command, item, write_from ? std::span(write_from, n) : std::span<const std::uint8_t>());
+    const std::span<const std::uint8_t> payload = write_from ? std::span(write_from, n) : std::span<const std::uint8_t>();
+    const auto request = diag::BuildNvRequest(command, item, payload);
     const auto answer = Ask(*c, request);
     if (!answer) return 0;
     const auto nv = diag::ParseNvPacket(*answer, command);
@@ -205,9 +207,14 @@ std::uint8_t QLIB_DIAG_NV_READ_F(QLIB_HANDLE handle, std::uint16_t item, std::ui
 std::uint8_t QLIB_DIAG_SPC_F(QLIB_HANDLE handle, const char* spc, std::uint8_t* result)
 {
     if (spc == nullptr || result == nullptr) return 0;
+    std::array<char, diag::kSpcLength> code{};
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (spc[i] == '\0') return 0; // shorter than six: nothing past its end is read
+        code[i] = spc[i];
+    }
     Use c(handle);
     if (!c) return 0;
-    const auto answer = Ask(*c, diag::BuildSpcRequest(std::span<const char, diag::kSpcLength>(spc, diag::kSpcLength)));
+    const auto answer = Ask(*c, diag::BuildSpcRequest(code));
     if (!answer) return 0;
     const auto accepted = diag::ParseSpcResponse(*answer);
     if (!accepted) return 0;

@@ -42,8 +42,9 @@ std::uint8_t QLIB_DIAG_EXT_BUILD_ID_F(QLIB_HANDLE handle, std::uint32_t* piMSM_H
 std::uint8_t QLIB_DIAG_NV_READ_F(QLIB_HANDLE handle, std::uint16_t item, std::uint8_t* data, int length,
                                  std::uint16_t* status);
 
-// Unlocks the handset with its service programming code: the six characters at 'spc'.
-// 1 when the handset answered; 'result' is then 1 when it accepted the code.
+// Unlocks the handset with its service programming code: the six characters at 'spc'
+// (a text shorter than six gives 0 without an exchange). 1 when the handset answered;
+// 'result' is then 1 when it accepted the code.
 std::uint8_t QLIB_DIAG_SPC_F(QLIB_HANDLE handle, const char* spc, std::uint8_t* result);
 
 // Writes an NV item from 'length' (0 to 128) bytes of 'data', the rest of the item zero.

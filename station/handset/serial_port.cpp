@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -58,6 +59,9 @@ bool SerialPort::Open(const std::string& path)
         ::close(fd);
         return false;
     }
+    // Exclusive while open, so that no other program (a modem manager probing new serial
+    // ports, say) writes into the exchange.
+    ::ioctl(fd, TIOCEXCL);
     fd_ = fd;
     DiscardInput();
     return true;

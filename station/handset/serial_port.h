@@ -36,8 +36,9 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // Opens the device and sets it raw, 115200 baud, 8N1, no flow control. False when
-    // the path is not a terminal that can be set so; the port stays closed.
+    // Opens the device for this program alone and sets it raw, 115200 baud, 8N1, no flow
+    // control. False when the path is not a terminal that can be set so; the port stays
+    // closed.
     bool Open(const std::string& path);
     bool IsOpen() const { return fd_ >= 0; }
     void Close();

@@ -196,6 +196,11 @@ TEST_F(Link, IdentityCallsAnswerFromTheHandset)
     EXPECT_EQ(result, 1);
     ASSERT_EQ(QLIB_DIAG_SPC_F(handle, "000000", &result), 1);
     EXPECT_EQ(result, 0);
+    sim.ClearRequests();
+    result = 9;
+    EXPECT_EQ(QLIB_DIAG_SPC_F(handle, "12345", &result), 0);
+    EXPECT_EQ(result, 9);
+    EXPECT_TRUE(sim.Requests().empty());
 }
 
 TEST_F(Link, ClosedHandleReachesNothing)
@@ -349,13 +354,18 @@ TEST_F(ScriptedLink, AnswerIsFoundAmongStrayAndBrokenPackets)
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(ScriptedLink, StaleAnswerWaitingBeforeTheRequestIsDiscarded)
+TEST(ScriptedAnswers, StaleAnswerWaitingBeforeTheRequestIsDiscarded)
 {
     // Queue a late answer of an earlier read of the same item, and make sure it has
-    // reached the port's input before the request goes out.
-    handset.SendFrame(NvAnswer(1943, 0xEE));
+    // reached the port's input before the request goes out. The watcher opens the port
+    // before the link, which holds it for itself.
+    ScriptedHandset handset;
     const int watcher = ::open(handset.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(watcher, 0);
+    ASSERT_EQ(QLIB_SetDiagPortPattern("/dev/pts/%d"), 1);
+    const QLIB_HANDLE h = QLIB_ConnectServer(handset.ComPort());
+    ASSERT_NE(h, 0u);
+    handset.SendFrame(NvAnswer(1943, 0xEE));
     int queued = 0;
     for (const auto until = Clock::now() + 5s; queued == 0 && Clock::now() < until;) {
         ::ioctl(watcher, FIONREAD, &queued);
@@ -364,11 +374,29 @@ TEST_F(ScriptedLink, StaleAnswerWaitingBeforeTheRequestIsDiscarded)
     ::close(watcher);
     ASSERT_GT(queued, 0);
 
-    handset.OnRequest([](ScriptedHandset& h, const diag::Packet&) { h.SendFrame(NvAnswer(1943, 0xCD)); });
+    handset.OnRequest([](ScriptedHandset& played, const diag::Packet&) { played.SendFrame(NvAnswer(1943, 0xCD)); });
     std::uint8_t data[8] = {};
     std::uint16_t status = 9;
-    ASSERT_EQ(QLIB_DIAG_NV_READ_F(handle, 1943, data, 8, &status), 1);
+    ASSERT_EQ(QLIB_DIAG_NV_READ_F(h, 1943, data, 8, &status), 1);
     EXPECT_EQ(data[0], 0xCD);
+    QLIB_DisconnectServer(h);
+}
+
+TEST(ScriptedAnswers, PortIsHeldForTheLinkAlone)
+{
+    ScriptedHandset handset;
+    ASSERT_EQ(QLIB_SetDiagPortPattern("/dev/pts/%d"), 1);
+    const QLIB_HANDLE h = QLIB_ConnectServer(handset.ComPort());
+    ASSERT_NE(h, 0u);
+    const QLIB_HANDLE second = QLIB_ConnectServer(handset.ComPort());
+    if (::geteuid() != 0) { // root may open it all the same
+        EXPECT_EQ(second, 0u);
+    }
+    QLIB_DisconnectServer(second);
+    QLIB_DisconnectServer(h);
+    const QLIB_HANDLE again = QLIB_ConnectServer(handset.ComPort());
+    EXPECT_NE(again, 0u);
+    QLIB_DisconnectServer(again);
 }
 
 TEST(ScriptedAnswers, MalformedAnswersFailTheCallAndTouchNothing)
