@@ -7,6 +7,7 @@
 #include "visa_stream.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -93,18 +94,21 @@ std::vector<std::string_view> SplitName(std::string_view name)
 ViStatus OpenTcp(const std::vector<std::string_view>& parts, std::unique_ptr<VisaStream>& stream)
 {
     const std::string_view board = parts[0].substr(5);
-    const std::string_view host = parts[1];
-    const std::string_view port = parts[2];
-    if (!(board.empty() || Digits(board, 3)) || host.empty() || !Digits(port, 5) || std::stoul(std::string(port)) == 0 ||
-        std::stoul(std::string(port)) > 65535)
-        return VI_ERROR_INV_RSRC_NAME;
-    return VisaStream::ConnectTcp(std::string(host), std::string(port), kConnectTimeoutMs, stream);
+    const std::string host(parts[1]);
+    const std::string port(parts[2]);
+    if (!(board.empty() || Digits(board, 3)) || host.empty() || !Digits(port, 5)) return VI_ERROR_INV_RSRC_NAME;
+    const unsigned long number = std::stoul(port);
+    if (number == 0 || number > 65535) return VI_ERROR_INV_RSRC_NAME;
+    return VisaStream::ConnectTcp(host, port, kConnectTimeoutMs, stream);
 }
 
 ViStatus OpenSerial(std::string_view port, std::unique_ptr<VisaStream>& stream)
 {
-    if (Digits(port, 3) && std::stoul(std::string(port)) >= 1)
-        return VisaStream::OpenSerial("/dev/ttyS" + std::to_string(std::stoul(std::string(port)) - 1), stream);
+    if (Digits(port, 3)) {
+        const unsigned long number = std::stoul(std::string(port));
+        if (number == 0) return VI_ERROR_INV_RSRC_NAME;
+        return VisaStream::OpenSerial("/dev/ttyS" + std::to_string(number - 1), stream);
+    }
     if (!port.empty() && port.front() == '/') return VisaStream::OpenSerial(std::string(port), stream);
     return VI_ERROR_INV_RSRC_NAME;
 }
@@ -165,6 +169,8 @@ ViStatus ReadMessage(Instrument& instrument, char* buffer, std::size_t capacity,
             instrument.pending.erase(0, taken);
             if (end != std::string::npos) return VI_SUCCESS;
         }
+        // An instrument that keeps sending without ending its message is cut off at the deadline.
+        if (std::chrono::steady_clock::now() >= deadline) return VI_ERROR_TMO;
         const ViStatus received = instrument.stream->Receive(instrument.pending, deadline);
         if (received < 0) return received;
     }

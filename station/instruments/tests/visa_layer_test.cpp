@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,27 +17,62 @@ namespace {
 
 using supply_sim::SupplySimulator;
 
+// A TCP socket bound to a free loopback port.
+int BindLoopback(unsigned& port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 // A bound port that nobody listens on: connections to it are refused.
 class RefusingPort {
 public:
-    RefusingPort() : fd_(socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
+    RefusingPort() : fd_(BindLoopback(port_)) {}
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
     ~RefusingPort() { close(fd_); }
     std::string Port() const { return std::to_string(port_); }
 
 private:
-    int fd_;
     unsigned port_ = 0;
+    int fd_;
+};
+
+// An instrument that answers with an endless message: bytes without a line feed, as fast
+// as they are taken, until the connection goes.
+class EndlessTalker {
+public:
+    EndlessTalker() : listener_(BindLoopback(port_))
+    {
+        listen(listener_, 1);
+        thread_ = std::thread([this] {
+            const int client = accept(listener_, nullptr, nullptr);
+            const std::string bytes(4096, 'A');
+            while (client >= 0 && send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) > 0) {
+            }
+            if (client >= 0) close(client);
+        });
+    }
+    EndlessTalker(const EndlessTalker&) = delete;
+    EndlessTalker& operator=(const EndlessTalker&) = delete;
+    ~EndlessTalker()
+    {
+        thread_.join();
+        close(listener_);
+    }
+    std::string Resource() const { return "TCPIP0::127.0.0.1::" + std::to_string(port_) + "::SOCKET"; }
+
+private:
+    unsigned port_ = 0;
+    int listener_;
+    std::thread thread_;
 };
 
 class VisaLayerTest : public SupplyTest {
@@ -138,6 +174,18 @@ TEST_F(VisaLayerTest, ReplyLongerThanTheBufferIsCutAndTheRestDropped)
     char reply[16];
     ASSERT_EQ(TS_viQueryf(viPowerSupply[0], "*OPC?\n", reply, sizeof reply, error), 1) << error.statusDesc;
     EXPECT_STREQ(reply, "1\n");
+}
+
+TEST_F(VisaLayerTest, EndlessReplyIsCutOffAtTheTimeout)
+{
+    EndlessTalker talker;
+    const ViSession vi = OpenAs(4, talker.Resource());
+    ASSERT_NE(vi, VI_NULL) << error.statusDesc;
+    ASSERT_GE(BuiltinVisa().viSetAttribute(vi, VI_ATTR_TMO_VALUE, 200), 0);
+    char reply[64];
+    EXPECT_EQ(TS_viQueryf(vi, "*IDN?\n", reply, sizeof reply, error), 0);
+    EXPECT_EQ(error.statusDesc, StatusText(VI_ERROR_TMO));
+    EXPECT_EQ(TS_viClose(vi, error), 1); // ends the talker
 }
 
 TEST_F(VisaLayerTest, SilentInstrumentTimesOutWithTheStatusText)
