@@ -1,0 +1,366 @@
+// The station file, the product configuration file and the protection of its Password line.
+#include "station_files.h"
+
+#include "ini_file.h"
+#include "password_protection.h"
+#include "settings.h"
+#include "system_config.h"
+#include "test_support.h"
+#include "text_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace {
+class StationFilesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSettings();
+        ProjectDir = station.Dir();
+    }
+    void TearDown() override { ResetSettings(); }
+
+    void ListProducts(std::initializer_list<const char*> names)
+    {
+        ProductTotal = 0;
+        for (const char* name : names) CopyField(ProductNameList[ProductTotal++], name);
+    }
+
+    static ConfigPanelValues PanelValues(const std::string& product)
+    {
+        ConfigPanelValues values;
+        values.ComPort = 7;
+        values.SNLength = 18;
+        values.SoftwareVersion = "V1.0 beta";
+        values.ProductName = product;
+        values.LineNo = "L02";
+        values.MFGID = "MF9";
+        values.GPIBCardNo = 1;
+        values.GPIB_Address = 9;
+        values.SNPrefix = "PX";
+        values.ServerName = "dbhost";
+        values.AutoAllocateMEID = 1;
+        return values;
+    }
+
+    std::string PasswordLine() const
+    {
+        const std::string text = ReadTextFile(station.ProductFile());
+        const std::size_t at = text.find("Password=");
+        return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+    }
+
+    TempFolder folder;
+    StationFolder station{folder.Path() + "/station"};
+    MessageRecorder messages;
+};
+
+const char kFullProductFile[] = "ComPort=4\nSNLength=16\nSoftwareVersion=SW_2\nLineNo=L01\nMFGID=MF1\n"
+                                "GPIBCardNo=1\nGPIB_Address=5\nSNPrefix=DM\nServerName=db1\nUserID=station\n"
+                                "Password=pw\n";
+} // namespace
+
+TEST_F(StationFilesTest, StationFileNamesAListedProduct)
+{
+    ListProducts({"ALPHA", "DEMO"});
+    CFG_FileRead();
+    EXPECT_STREQ(CurrentProductName, "DEMO");
+    EXPECT_EQ(ReadTextFile(station.StationFile()), "CurrentProductName=DEMO\n");
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(StationFilesTest, UnknownProductFallsBackToTheFirstAndRewritesTheFirstLine)
+{
+    const struct {
+        const char* file;
+        const char* after;
+    } cases[] = {
+        {"CurrentProductName=GONE\nkept line\n", "CurrentProductName=ALPHA\nkept line\n"},
+        {"CurrentProductName=My Phone\r\nkept\r\n", "CurrentProductName=ALPHA\r\nkept\r\n"},
+        {"Product=DEMO\n", "CurrentProductName=ALPHA\n"},
+        {"", "CurrentProductName=ALPHA\n"},
+    };
+    for (const auto& c : cases) {
+        ListProducts({"ALPHA", "DEMO"});
+        CopyField(CurrentProductName, "");
+        WriteTextFile(station.StationFile(), c.file);
+        CFG_FileRead();
+        EXPECT_STREQ(CurrentProductName, "ALPHA") << c.file;
+        EXPECT_EQ(ReadTextFile(station.StationFile()), c.after) << c.file;
+    }
+    ListProducts({"My", "DEMO"});
+    WriteTextFile(station.StationFile(), "CurrentProductName=My Phone\n");
+    CFG_FileRead();
+    EXPECT_STREQ(CurrentProductName, "My");
+}
+
+TEST_F(StationFilesTest, WithoutProductsTheStoredNameStays)
+{
+    ListProducts({});
+    CFG_FileRead();
+    EXPECT_STREQ(CurrentProductName, "");
+    EXPECT_EQ(ReadTextFile(station.StationFile()), "CurrentProductName=DEMO\n");
+}
+
+TEST_F(StationFilesTest, MissingStationFile)
+{
+    std::filesystem::remove(station.StationFile());
+    CopyField(CurrentProductName, "KEEP");
+    CFG_FileRead();
+    CFG_FileWrite();
+    EXPECT_STREQ(CurrentProductName, "KEEP");
+    const Message missing{"Waining", "The config file cfg.cfg does not exist!"};
+    EXPECT_EQ(messages.Messages(), (std::vector<Message>{missing, missing}));
+    EXPECT_FALSE(FileExists(station.StationFile()));
+}
+
+TEST_F(StationFilesTest, StationFileWriteReplacesTheFirstLine)
+{
+    WriteTextFile(station.StationFile(), "CurrentProductName=OLD\nnote\n");
+    CopyField(CurrentProductName, "DEMO");
+    CFG_FileWrite();
+    EXPECT_EQ(ReadTextFile(station.StationFile()), "CurrentProductName=DEMO\nnote\n");
+}
+
+TEST_F(StationFilesTest, ProductFileLinesByPosition)
+{
+    CopyField(CurrentProductName, "DEMO");
+    WriteTextFile(station.ProductFile(), kFullProductFile);
+    ConfigFileRead();
+    EXPECT_EQ(config.ComPort, 4);
+    EXPECT_EQ(ProdInfo.SNLength, 16);
+    EXPECT_STREQ(ProdInfo.SoftwareVersion, "SW_2");
+    EXPECT_STREQ(CommonConfig.LineNo, "L01");
+    EXPECT_STREQ(CommonConfig.MFGID, "MF1");
+    EXPECT_EQ(CommonConfig.GPIBCardNo, 1);
+    EXPECT_EQ(CommonConfig.GPIB_Address, 5);
+    EXPECT_STREQ(ProdInfo.SNPrefix, "DM");
+    EXPECT_STREQ(ProdInfo.ServerName, "db1");
+    EXPECT_STREQ(UserID, "station");
+    EXPECT_STREQ(password, "pw");
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(StationFilesTest, ProductFileEdgeCases)
+{
+    const std::string blanks249(249, ' ');
+    const std::string blanks250(250, ' ');
+    const struct {
+        const char* what;
+        std::string file;
+        std::function<void()> check;
+    } cases[] = {
+        {"swapped first lines", "SNLength=20\nComPort=9\nSoftwareVersion=X\n",
+         [] {
+             EXPECT_EQ(config.ComPort, -1);
+             EXPECT_EQ(ProdInfo.SNLength, -1);
+             EXPECT_STREQ(ProdInfo.SoftwareVersion, "X");
+         }},
+        {"nine lines", "ComPort=1\nSNLength=2\nSoftwareVersion=S\nLineNo=L\nMFGID=M\nGPIBCardNo=3\nGPIB_Address=4\nSNPrefix=P\nServerName=N\n",
+         [] {
+             EXPECT_STREQ(ProdInfo.ServerName, "N");
+             EXPECT_STREQ(UserID, "old");
+             EXPECT_STREQ(password, "oldpw");
+         }},
+        {"one word of a text", "ComPort= 7\nSNLength=x\nSoftwareVersion=V1.0 beta\nLineNo=\n",
+         [] {
+             EXPECT_EQ(config.ComPort, 7);
+             EXPECT_EQ(ProdInfo.SNLength, -1);
+             EXPECT_STREQ(ProdInfo.SoftwareVersion, "V1.0");
+             EXPECT_STREQ(CommonConfig.LineNo, "oldline");
+         }},
+        {"texts cut to their fields", "ComPort=1\nSNLength=2\nSoftwareVersion=S\nLineNo=L\nMFGID=" + std::string(100, 'M') +
+             "\nGPIBCardNo=3\nGPIB_Address=4\nSNPrefix=" + std::string(20, 'P') + "\nServerName=N\nUserID=U\nPassword=" +
+             std::string(20, 'w') + "\n",
+         [] {
+             EXPECT_EQ(std::string(CommonConfig.MFGID), std::string(71, 'M'));
+             EXPECT_EQ(std::string(ProdInfo.SNPrefix), std::string(15, 'P'));
+             EXPECT_EQ(std::string(password), std::string(15, 'w'));
+         }},
+        {"a value just inside the line limit", "ComPort=1\nSNLength=2\nSoftwareVersion=" + blanks249.substr(7) + "IN\n",
+         [] { EXPECT_STREQ(ProdInfo.SoftwareVersion, "I"); }},
+        {"a value beyond the line limit", "ComPort=1\nSNLength=2\nSoftwareVersion=" + blanks250 + "OUT\n",
+         [] { EXPECT_STREQ(ProdInfo.SoftwareVersion, "old"); }},
+    };
+    for (const auto& c : cases) {
+        ResetSettings();
+        ProjectDir = station.Dir();
+        CopyField(CurrentProductName, "DEMO");
+        config.ComPort = -1;
+        ProdInfo.SNLength = -1;
+        CopyField(ProdInfo.SoftwareVersion, "old");
+        CopyField(CommonConfig.LineNo, "oldline");
+        CopyField(UserID, "old");
+        CopyField(password, "oldpw");
+        WriteTextFile(station.ProductFile(), c.file);
+        ConfigFileRead();
+        SCOPED_TRACE(c.what);
+        c.check();
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(StationFilesTest, MissingProductFileChangesNothing)
+{
+    CopyField(CurrentProductName, "NOPE");
+    config.ComPort = 3;
+    ConfigFileRead();
+    EXPECT_EQ(config.ComPort, 3);
+    EXPECT_EQ(messages.Messages(), (std::vector<Message>{{"Waining", "The config file does not exist!"}}));
+}
+
+TEST_F(StationFilesTest, PanelValuesAreWrittenAndReadBack)
+{
+    CopyField(UserID, "station");
+    ASSERT_EQ(ConfigFileWrite(PanelValues("DEMO")), 1);
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_STREQ(ProdInfo.ProjectName, "DEMO");
+    const std::string text = ReadTextFile(station.ProductFile());
+    EXPECT_EQ(text.substr(0, text.find("Password=")),
+              "ComPort=7\nSNLength=18\nSoftwareVersion=V1.0 beta\nLineNo=L02\nMFGID=MF9\nGPIBCardNo=1\n"
+              "GPIB_Address=9\nSNPrefix=PX\nServerName=dbhost\nUserID=station\n");
+    EXPECT_EQ(ReadTextFile(station.StationFile()), "CurrentProductName=DEMO\n");
+    EXPECT_EQ(IniReadString(station.SystemFile(), "DEMO", "AutoAllocateMEID"), "1");
+
+    ResetSettings();
+    ProjectDir = station.Dir();
+    CopyField(CurrentProductName, "DEMO");
+    ConfigFileRead();
+    EXPECT_STREQ(ProdInfo.SoftwareVersion, "V1.0");
+    EXPECT_EQ(config.ComPort, 7);
+    EXPECT_EQ(ReadSystemConfigFile(), 1);
+    EXPECT_EQ(ProdInfo.AutoAllocateMEID, 1);
+}
+
+TEST_F(StationFilesTest, ProductWithoutSystemFileGetsOneHoldingTheInputMode)
+{
+    std::filesystem::create_directories(station.Dir() + "/config/NEW");
+    ASSERT_EQ(ConfigFileWrite(PanelValues("NEW")), 1);
+    EXPECT_EQ(ReadTextFile(station.Dir() + "/config/NEW/NEW_system.ini"), "[NEW]\nAutoAllocateMEID=1\n");
+    EXPECT_EQ(ReadSystemConfigFile(), 0);
+}
+
+TEST_F(StationFilesTest, LineBreaksInPanelValuesCannotAddLines)
+{
+    ConfigPanelValues values = PanelValues("DEMO");
+    values.LineNo = "L1\nComPort=9";
+    ASSERT_EQ(ConfigFileWrite(values), 1);
+    const std::string text = ReadTextFile(station.ProductFile());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11);
+    EXPECT_NE(text.find("\nLineNo=L1\n"), std::string::npos);
+}
+
+TEST_F(StationFilesTest, ProductNameThatCannotNameAFolderWritesNothing)
+{
+    for (const char* name : {"", "..", "../evil", "a/b"}) {
+        const std::string before = ReadTextFile(station.StationFile());
+        EXPECT_EQ(ConfigFileWrite(PanelValues(name)), 0) << name;
+        EXPECT_EQ(ReadTextFile(station.StationFile()), before) << name;
+        ASSERT_FALSE(messages.Messages().empty());
+        EXPECT_EQ(messages.Messages().back().title, "Warning");
+    }
+    EXPECT_FALSE(FileExists(folder.Path() + "/evil"));
+    EXPECT_STREQ(CurrentProductName, "");
+}
+
+TEST_F(StationFilesTest, MissingProductFolderStillWritesTheStationFile)
+{
+    EXPECT_EQ(ConfigFileWrite(PanelValues("GONE")), 0);
+    EXPECT_EQ(messages.Messages(), (std::vector<Message>{{"Warning", "The config file can not create!"}}));
+    EXPECT_EQ(ReadTextFile(station.StationFile()), "CurrentProductName=GONE\n");
+}
+
+TEST_F(StationFilesTest, PasswordIsNeverWrittenInTheClearAndReadsBack)
+{
+    CopyField(password, "s3cretPw");
+    ASSERT_EQ(ConfigFileWrite(PanelValues("DEMO")), 1);
+    const std::string line = PasswordLine();
+    EXPECT_TRUE(line.starts_with("Password=" + std::string(kPasswordPrefix))) << line;
+    EXPECT_EQ(line.find(' '), std::string::npos);
+    EXPECT_EQ(ReadTextFile(station.ProductFile()).find("s3cretPw"), std::string::npos);
+
+    CopyField(password, "");
+    ConfigFileRead();
+    EXPECT_STREQ(password, "s3cretPw");
+
+    struct stat key{};
+    ASSERT_EQ(::stat(PasswordKeyPath().c_str(), &key), 0);
+    EXPECT_EQ(PasswordKeyPath(), folder.Path() + "/home/.config/meid-station/password.key");
+    EXPECT_EQ(key.st_mode & 0777, 0600u);
+    struct stat keyFolder{};
+    ASSERT_EQ(::stat((folder.Path() + "/home/.config/meid-station").c_str(), &keyFolder), 0);
+    EXPECT_EQ(keyFolder.st_mode & 0777, 0700u);
+}
+
+TEST_F(StationFilesTest, HandEnteredPasswordWorksAndIsProtectedAtTheNextWrite)
+{
+    CopyField(CurrentProductName, "DEMO");
+    WriteTextFile(station.ProductFile(), kFullProductFile);
+    ConfigFileRead();
+    EXPECT_STREQ(password, "pw");
+    ASSERT_EQ(ConfigFileWrite(PanelValues("DEMO")), 1);
+    EXPECT_NE(PasswordLine(), "Password=pw");
+    EXPECT_TRUE(PasswordLine().starts_with("Password=" + std::string(kPasswordPrefix)));
+    CopyField(password, "");
+    ConfigFileRead();
+    EXPECT_STREQ(password, "pw");
+}
+
+TEST_F(StationFilesTest, PasswordOfAnotherWorkstationIsKeptAsItWas)
+{
+    CopyField(password, "s3cretPw");
+    ASSERT_EQ(ConfigFileWrite(PanelValues("DEMO")), 1);
+    const std::string sealed = PasswordLine();
+
+    folder.SetHome(folder.Path() + "/other-home"); // another workstation's key
+    CopyField(password, "");
+    ConfigFileRead();
+    EXPECT_STREQ(password, "");
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Warning");
+    EXPECT_EQ(messages.Messages()[0].text.find("s3cretPw"), std::string::npos);
+
+    ASSERT_EQ(ConfigFileWrite(PanelValues("DEMO")), 1);
+    EXPECT_EQ(PasswordLine(), sealed);
+
+    WriteTextFile(station.ProductFile(), std::string(kFullProductFile).replace(
+                                             std::string(kFullProductFile).find("Password=pw"), 11,
+                                             "Password=" + std::string(kPasswordPrefix) + "not*base64"));
+    ConfigFileRead();
+    EXPECT_EQ(messages.Messages().size(), 2u);
+}
+
+TEST_F(StationFilesTest, KeyOpenToOthersIsRefusedAndNothingIsWrittenInTheClear)
+{
+    CopyField(password, "first");
+    ASSERT_EQ(ConfigFileWrite(PanelValues("DEMO")), 1);
+    const std::string before = ReadTextFile(station.ProductFile());
+    ::chmod(PasswordKeyPath().c_str(), 0644);
+
+    CopyField(password, "second");
+    ConfigPanelValues values = PanelValues("DEMO");
+    values.ComPort = 11;
+    ConfigFileWrite(values);
+    EXPECT_EQ(ReadTextFile(station.ProductFile()), before);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Warning");
+    EXPECT_NE(messages.Messages()[0].text.find(PasswordKeyPath()), std::string::npos);
+    EXPECT_EQ(ReadTextFile(station.StationFile()), "CurrentProductName=DEMO\n");
+}
+
+TEST(PasswordProtection, EmptyAndClearValues)
+{
+    TempFolder folder;
+    const auto sealed = ProtectPassword("");
+    ASSERT_TRUE(sealed);
+    std::string clear = "x";
+    EXPECT_EQ(RevealPassword(*sealed, clear), StoredPassword::Opened);
+    EXPECT_EQ(clear, "");
+    EXPECT_NE(ProtectPassword("same"), ProtectPassword("same")); // a fresh nonce each time
+    EXPECT_EQ(RevealPassword("typed", clear), StoredPassword::Clear);
+    EXPECT_EQ(clear, "typed");
+}

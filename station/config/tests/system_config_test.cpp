@@ -1,0 +1,214 @@
+// ReadSystemConfigFile: the keys in their order, the conversions, the end of the read at
+// the first missing key, and the optional keys of this platform.
+#include "system_config.h"
+
+#include "settings.h"
+#include "test_support.h"
+#include "text_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+class SystemConfigTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSettings();
+        ProjectDir = folder.Path() + "/station";
+        CopyField(CurrentProductName, "DEMO");
+    }
+    void TearDown() override { ResetSettings(); }
+
+    // Reads the file after writing the station's keys; values set before the read
+    // that a failing read must leave alone.
+    int Read()
+    {
+        station.WriteSystemFile();
+        return ReadSystemConfigFile();
+    }
+
+    TempFolder folder;
+    StationFolder station{folder.Path() + "/station"};
+    MessageRecorder messages;
+};
+} // namespace
+
+TEST_F(SystemConfigTest, ReadsEveryKeyAndFillsSlotZero)
+{
+    station.SetCommon("GPIB_control", "1");
+    station.Set("SNType", "Davrel_SN");
+    station.Set("Language", "CHINESE");
+    ProdInfo.Language = 1;
+    CommonConfig.GPIBCardNo = 2;
+    CommonConfig.GPIB_Address = 7;
+    ASSERT_EQ(Read(), 1);
+    EXPECT_EQ(SystemConfigFileName, station.SystemFile());
+    EXPECT_EQ(CommonConfig.GPIB_control, 1);
+    EXPECT_STREQ(ProdInfo.ModelName, "DEMO-1");
+    EXPECT_EQ(ProdInfo.SNType, 3);
+    EXPECT_EQ(ProdInfo.MEIDlenth, 14);
+    EXPECT_EQ(ProdInfo.StationNo, 3);
+    EXPECT_EQ(ProdInfo.OffCurrentHighlimit, 200);
+    EXPECT_EQ(ProdInfo.PowerOnCurrentHighLimit, 300);
+    EXPECT_EQ(ProdInfo.VChargeCurr_Highlimit, 900);
+    EXPECT_EQ(ProdInfo.Language, 0);
+    EXPECT_EQ(fixtureParameters[0].GPIBCardNo, 2);
+    EXPECT_EQ(fixtureParameters[0].GPIB_Address, 7);
+    EXPECT_EQ(fixtureParameters[1].GPIBCardNo, 0);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(SystemConfigTest, MissingFileShowsItsPathAndChangesNothing)
+{
+    CopyField(CurrentProductName, "NOPE");
+    ProdInfo.MEIDlenth = 99;
+    EXPECT_EQ(ReadSystemConfigFile(), 0);
+    const std::string path = ProjectDir + "/config/NOPE/NOPE_system.ini";
+    EXPECT_EQ(messages.Messages(), (std::vector<Message>{{"System Config File", "Can not find " + path + " file.\n"}}));
+    EXPECT_EQ(ProdInfo.MEIDlenth, 99);
+}
+
+TEST_F(SystemConfigTest, MissingKeyEndsTheReadThere)
+{
+    station.Remove("ConnectServer");
+    station.Set("RTCTest", "5");
+    ProdInfo.ConnectServer = 77;
+    ProdInfo.Language = 77;
+    ProdInfo.AutoBackupData = 77;
+    CommonConfig.GPIBCardNo = 2;
+    EXPECT_EQ(Read(), 0);
+    EXPECT_EQ(ProdInfo.RTCTest, 5);          // the last key before it
+    EXPECT_EQ(ProdInfo.ConnectServer, 77);
+    EXPECT_EQ(ProdInfo.Language, 77);
+    EXPECT_EQ(ProdInfo.AutoBackupData, 77);
+    EXPECT_EQ(fixtureParameters[0].GPIBCardNo, 0);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(SystemConfigTest, EmptyValueAndKeyInTheWrongSectionFail)
+{
+    station.Set("StationNo", "");
+    ProdInfo.AutoAllocateMEID = 5;
+    EXPECT_EQ(Read(), 0);
+    EXPECT_EQ(ProdInfo.MEIDlenth, 14);
+    EXPECT_EQ(ProdInfo.AutoAllocateMEID, 5);
+
+    ResetSettings();
+    ProjectDir = station.Dir();
+    CopyField(CurrentProductName, "DEMO");
+    station.Set("StationNo", "3");
+    station.Remove("GPIB_control");
+    station.Set("GPIB_control", "1");
+    EXPECT_EQ(Read(), 0);
+    EXPECT_STREQ(ProdInfo.ModelName, "");
+}
+
+TEST_F(SystemConfigTest, Conversions)
+{
+    const struct {
+        const char* key;
+        const char* value;
+        int* field;
+        int before;
+        int after;
+    } cases[] = {
+        {"SNType", "HEXADECIMAL", &ProdInfo.SNType, 9, 1},
+        {"SNType", "hex", &ProdInfo.SNType, 9, 9},
+        {"SNType", "DEC", &ProdInfo.SNType, 9, 0},
+        {"SNType", "ASCII", &ProdInfo.SNType, 9, 2},
+        {"SNType", "Davrel", &ProdInfo.SNType, 9, 9},
+        {"Language", "english", &ProdInfo.Language, 9, 9},
+        {"Language", "ENGLISH", &ProdInfo.Language, 9, 1},
+        {"MEIDlenth", "15abc", &ProdInfo.MEIDlenth, 9, 15},
+        {"MEIDlenth", "abc", &ProdInfo.MEIDlenth, 9, 0},
+        {"StationNo", " -3", &ProdInfo.StationNo, 9, -3},
+        {"OffCurrentHighlimit", "99999999999", &ProdInfo.OffCurrentHighlimit, 9, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        StationFolder fresh(station.Dir());
+        station = fresh;
+        station.Set(c.key, c.value);
+        *c.field = c.before;
+        EXPECT_EQ(Read(), 1) << c.key << "=" << c.value;
+        EXPECT_EQ(*c.field, c.after) << c.key << "=" << c.value;
+    }
+}
+
+TEST_F(SystemConfigTest, ModelNameIsKeptAsWrittenAndCut)
+{
+    station.Set("ModelName", "A%sB%d");
+    ASSERT_EQ(Read(), 1);
+    EXPECT_STREQ(ProdInfo.ModelName, "A%sB%d");
+    station.Set("ModelName", std::string(40, 'M'));
+    ASSERT_EQ(Read(), 1);
+    EXPECT_EQ(std::string(ProdInfo.ModelName), std::string(31, 'M'));
+}
+
+TEST_F(SystemConfigTest, OptionalKeysTakeTheirDefaultsWhenAbsent)
+{
+    Workstation.SPC = "999999";
+    ASSERT_EQ(Read(), 1);
+    EXPECT_EQ(Workstation.DiagPortPattern, "/dev/ttyUSB%d");
+    EXPECT_EQ(Workstation.MEIDStoreDir, folder.Path() + "/home/MEID");
+    EXPECT_EQ(Workstation.SPC, "000000");
+    EXPECT_TRUE(messages.Messages().empty());
+
+    station.SetCommon("DiagPortPattern", "/dev/ttyACM%d");
+    station.SetCommon("MEIDStoreDir", "/srv/meid-store");
+    station.Set("SPC", "123456");
+    ASSERT_EQ(Read(), 1);
+    EXPECT_EQ(Workstation.DiagPortPattern, "/dev/ttyACM%d");
+    EXPECT_EQ(Workstation.MEIDStoreDir, "/srv/meid-store");
+    EXPECT_EQ(Workstation.SPC, "123456");
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(SystemConfigTest, UnusableOptionalKeysWarnAndTakeTheirDefaults)
+{
+    const struct {
+        bool common;
+        const char* key;
+        const char* value;
+        std::string WorkstationSettings::*field;
+        std::string fallback;
+    } cases[] = {
+        {true, "DiagPortPattern", "/dev/ttyUSB%s", &WorkstationSettings::DiagPortPattern, "/dev/ttyUSB%d"},
+        {true, "DiagPortPattern", "ttyUSB%d", &WorkstationSettings::DiagPortPattern, "/dev/ttyUSB%d"},
+        {true, "DiagPortPattern", "/dev/tty%d%d", &WorkstationSettings::DiagPortPattern, "/dev/ttyUSB%d"},
+        {true, "DiagPortPattern", "/dev/tty%", &WorkstationSettings::DiagPortPattern, "/dev/ttyUSB%d"},
+        {true, "MEIDStoreDir", "MEID", &WorkstationSettings::MEIDStoreDir, folder.Path() + "/home/MEID"},
+        {false, "SPC", "12345", &WorkstationSettings::SPC, "000000"},
+        {false, "SPC", "12a456", &WorkstationSettings::SPC, "000000"},
+    };
+    for (const auto& c : cases) {
+        StationFolder fresh(station.Dir());
+        station = fresh;
+        if (c.common) {
+            station.SetCommon(c.key, c.value);
+        } else {
+            station.Set(c.key, c.value);
+        }
+        const std::size_t before = messages.Messages().size();
+        EXPECT_EQ(Read(), 1) << c.value;
+        EXPECT_EQ(Workstation.*c.field, c.fallback) << c.value;
+        ASSERT_EQ(messages.Messages().size(), before + 1) << c.value;
+        EXPECT_EQ(messages.Messages().back().title, "Warning");
+        EXPECT_NE(messages.Messages().back().text.find(c.key), std::string::npos);
+    }
+    station.SetCommon("DiagPortPattern", "/dev/x%%%d");
+    EXPECT_EQ(Read(), 1);
+    EXPECT_EQ(Workstation.DiagPortPattern, "/dev/x%%%d");
+}
+
+TEST_F(SystemConfigTest, LookupOfAnyKeyOfTheFileLastRead)
+{
+    EXPECT_EQ(SystemConfigValue("VISA", "GPIB0::5::0::INSTR"), std::nullopt);
+    station.WriteSystemFile();
+    WriteTextFile(station.SystemFile(), ReadTextFile(station.SystemFile()) +
+                                            "[VISA]\nGPIB0::5::0::INSTR=TCPIP0::127.0.0.1::5025::SOCKET\n");
+    ASSERT_EQ(ReadSystemConfigFile(), 1);
+    EXPECT_EQ(SystemConfigValue("visa", "GPIB0::5::0::INSTR"), "TCPIP0::127.0.0.1::5025::SOCKET");
+    EXPECT_EQ(SystemConfigValue("VISA", "GPIB0::6::0::INSTR"), std::nullopt);
+}

@@ -1,0 +1,367 @@
+// Start-up and shutdown of the real station, run in-process on a station folder of the
+// test's own: what the operator sees after a good start, each refusal with its box and
+// result, the counters at start-up, and the ways the run ends.
+#include "startup.h"
+
+#include "counters.h"
+#include "main_window.h"
+#include "meid_panels.h"
+#include "panel.h"
+#include "panel_widgets.h"
+#include "settings.h"
+#include "station_driver.h"
+#include "station_state.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace {
+using namespace MainPanel;
+
+std::string Caption(int control)
+{
+    std::string caption;
+    GetCtrlCaption(Mainhandle(), control, caption);
+    return caption;
+}
+
+std::string Value(int control)
+{
+    std::string value;
+    GetCtrlVal(Mainhandle(), control, value);
+    return value;
+}
+
+bool Visible(int control)
+{
+    bool visible = false;
+    GetCtrlVisible(Mainhandle(), control, visible);
+    return visible;
+}
+
+int MaxLength(int control)
+{
+    int length = 0;
+    GetCtrlMaxLength(Mainhandle(), control, length);
+    return length;
+}
+
+std::string MenuEntryName(int entry)
+{
+    std::string name;
+    GetMenuBarEntryName(Mainhandle(), entry, name);
+    return name;
+}
+
+int TextColor(int control)
+{
+    int color = -1;
+    GetCtrlTextColor(Mainhandle(), control, color);
+    return color;
+}
+
+class StartupTest : public testing::Test {
+protected:
+    void SetUp() override { ::setenv("QT_QPA_PLATFORM", "offscreen", 0); }
+
+    TempFolder folder;
+    StationFolder station{folder.Path() + "/station"};
+    MessageRecorder messages;
+};
+} // namespace
+
+TEST_F(StartupTest, EnglishStationWindow)
+{
+    bool drove = false;
+    const int result = RunStationWith(station.Dir(), [&] {
+        drove = true;
+        std::string title;
+        GetPanelTitle(Mainhandle(), title);
+        EXPECT_EQ(title, "CDMA MEID write tool V1.03 20100302");
+        EXPECT_EQ(Caption(kStationTitle), "DEMO MEID Write Test");
+        EXPECT_EQ(Caption(kInputMEID), "InputMEID");
+        EXPECT_EQ(Caption(kLastMEID), "LastMEID");
+        EXPECT_EQ(Caption(kPrintLabel), "PrintLabel");
+        EXPECT_EQ(Caption(kStart), "START");
+        EXPECT_EQ(Value(kPassCaption), "PASS");
+        EXPECT_EQ(Value(kFailCaption), "FAIL");
+        EXPECT_EQ(Value(kRatioCaption), "Ratio");
+        EXPECT_EQ(MenuEntryName(kConfigMenu), "Config");
+        EXPECT_EQ(MaxLength(kInputMEID), 14);
+        EXPECT_TRUE(Visible(kInputMEID));
+        EXPECT_FALSE(Visible(kStart));
+        int active = 0;
+        GetActiveCtrl(Mainhandle(), active);
+        EXPECT_EQ(active, kInputMEID) << "a barcode scanner types into the MEID box";
+
+        EXPECT_EQ(Value(kPassCount), "0");
+        EXPECT_EQ(Value(kFailCount), "0");
+        EXPECT_EQ(Value(kRatio), "00.00");
+        EXPECT_EQ(TextColor(kPassCount), kColorBlue);
+        EXPECT_EQ(TextColor(kFailCount), kColorRed);
+        EXPECT_EQ(TextColor(kRatio), kColorBlue);
+
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        EXPECT_EQ(std::string(ComputerName), std::string(host).substr(0, 127));
+        EXPECT_TRUE(std::filesystem::is_directory(station.Dir() + "/Result"));
+        EXPECT_STREQ(ProdInfo.ProjectName, "DEMO");
+        EXPECT_EQ(ProjectDir, station.Dir());
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(drove);
+    EXPECT_EQ(Mainhandle(), 0) << "the main panel is discarded at the end";
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(StartupTest, ChineseStationKeepsTheDesignedTexts)
+{
+    station.Set("Language", "CHINESE");
+    station.Set("MEIDlenth", "15");
+    station.WriteSystemFile();
+    EXPECT_EQ(RunStationWith(station.Dir(), [] {
+                  EXPECT_EQ(Caption(kStationTitle), "DEMO MEID写入测试站");
+                  EXPECT_EQ(Caption(kInputMEID), "输入MEID");
+                  EXPECT_EQ(Value(kPassCaption), "合格");
+                  EXPECT_EQ(MenuEntryName(kConfigMenu), "配置");
+                  EXPECT_EQ(MaxLength(kInputMEID), 15);
+              }),
+              0);
+}
+
+TEST_F(StartupTest, AllocatedModeShowsStartAndHidesTheInputBox)
+{
+    station.Set("AutoAllocateMEID", "1");
+    station.WriteSystemFile();
+    EXPECT_EQ(RunStationWith(station.Dir(), [] {
+                  EXPECT_TRUE(Visible(kStart));
+                  EXPECT_FALSE(Visible(kInputMEID));
+              }),
+              0);
+}
+
+namespace {
+struct Refusal {
+    const char* what;
+    std::function<void(StationFolder&)> prepare;
+    int result;
+    std::function<std::vector<Message>(const StationFolder&)> boxes;
+    bool windowShown; // the main window is on screen when the first box appears
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out)
+{
+    *out << refusal.what;
+}
+
+class StartupRefusal : public StartupTest, public testing::WithParamInterface<Refusal> {};
+
+const Message kReadFail{"Note", "Read system.ini fail"};
+
+const Refusal kRefusals[] = {
+    {"station file missing",
+     [](StationFolder& s) { std::filesystem::remove(s.StationFile()); }, 0,
+     [](const StationFolder& s) {
+         return std::vector<Message>{{"Waining", "The config file cfg.cfg does not exist!"},
+                                     {"Waining", "The config file does not exist!"},
+                                     {"System Config File", "Can not find " + s.Dir() + "/config//_system.ini file.\n"},
+                                     kReadFail};
+     },
+     false},
+    {"system settings file missing",
+     [](StationFolder& s) { std::filesystem::remove(s.SystemFile()); }, 0,
+     [](const StationFolder& s) {
+         return std::vector<Message>{{"System Config File", "Can not find " + s.SystemFile() + " file.\n"}, kReadFail};
+     },
+     false},
+    {"a key missing",
+     [](StationFolder& s) {
+         s.Remove("AutoBackupData");
+         s.WriteSystemFile();
+     },
+     0, [](const StationFolder&) { return std::vector<Message>{kReadFail}; }, false},
+    {"main panel file missing",
+     [](StationFolder& s) { std::filesystem::remove(s.Dir() + "/MEID.ui"); }, -1,
+     [](const StationFolder&) { return std::vector<Message>{}; }, false},
+    {"main panel file broken",
+     [](StationFolder& s) { WriteTextFile(s.Dir() + "/MEID.ui", "<ui version=\"4.0\"><widget class="); }, -1,
+     [](const StationFolder&) { return std::vector<Message>{}; }, false},
+    {"MEID length 16",
+     [](StationFolder& s) {
+         s.Set("MEIDlenth", "16");
+         s.WriteSystemFile();
+     },
+     0, [](const StationFolder&) { return std::vector<Message>{{"Warn", "Pls checkthe setting of MEID length !"}}; },
+     true},
+    {"MEID length 13 in Chinese",
+     [](StationFolder& s) {
+         s.Set("MEIDlenth", "13");
+         s.Set("Language", "CHINESE");
+         s.WriteSystemFile();
+     },
+     0, [](const StationFolder&) { return std::vector<Message>{{"Warn", "MEID长度设置不正确!"}}; }, true},
+};
+} // namespace
+
+TEST_P(StartupRefusal, ShowsItsBoxThenEnds)
+{
+    const Refusal& refusal = GetParam();
+    refusal.prepare(station);
+    bool windowShown = false;
+    messages.OnMessage([&](const Message&) {
+        bool visible = false;
+        if (messages.Messages().size() == 1) windowShown = GetPanelVisible(Mainhandle(), visible) == kUiOk && visible;
+    });
+    bool reachedLoop = false;
+    EXPECT_EQ(RunStationWith(station.Dir(), [&] { reachedLoop = true; }), refusal.result);
+    EXPECT_FALSE(reachedLoop);
+    EXPECT_EQ(messages.Messages(), refusal.boxes(station));
+    EXPECT_EQ(windowShown, refusal.windowShown);
+    EXPECT_EQ(Mainhandle(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartupRefusal, testing::ValuesIn(kRefusals));
+
+TEST_F(StartupTest, NoWindowSystemEndsWithMinusOneAndNoBox)
+{
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+        ::unsetenv(name);
+    }
+    EXPECT_EQ(RunStation(station.Dir()), -1);
+    for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(StartupTest, CountersAboveTheConnectorLimitWarnOnce)
+{
+    WriteTextFile(station.Dir() + "/TotalFail.txt", "3001\n");
+    WriteTextFile(station.Dir() + "/TotalPass.txt", "3500\n");
+    EXPECT_EQ(RunStationWith(station.Dir(), [] {
+                  EXPECT_EQ(Value(kPassCount), "3500");
+                  EXPECT_EQ(Value(kFailCount), "3001");
+              }),
+              0);
+    EXPECT_EQ(messages.Messages(),
+              (std::vector<Message>{{"Warning", "Please Call The Technician And Change The Buttplug!"}}));
+}
+
+TEST_F(StartupTest, CounterDisplayAndRatio)
+{
+    const struct {
+        const char* pass; // empty: no file
+        const char* fail;
+        const char* ratio;
+    } cases[] = {
+        {"3", "1", "75.00"}, {"", "2", "0.00"}, {"", "", "00.00"}, {"1", "2", "33.33"}, {"2500", "3001", "45.45"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(station.Dir() + "/TotalPass.txt");
+        std::filesystem::remove(station.Dir() + "/TotalFail.txt");
+        if (*c.pass != '\0') WriteTextFile(station.Dir() + "/TotalPass.txt", c.pass);
+        if (*c.fail != '\0') WriteTextFile(station.Dir() + "/TotalFail.txt", c.fail);
+        RunStationWith(station.Dir(), [&] {
+            EXPECT_EQ(Value(kPassCount), *c.pass != '\0' ? c.pass : "0");
+            EXPECT_EQ(Value(kFailCount), *c.fail != '\0' ? c.fail : "0");
+            EXPECT_EQ(Value(kRatio), c.ratio);
+        });
+    }
+}
+
+TEST_F(StartupTest, ClosingTheWindowQuits)
+{
+    PostDeferredCall([] { PanelWindow(Mainhandle())->close(); });
+    EXPECT_EQ(RunStation(station.Dir()), 0);
+    EXPECT_EQ(Mainhandle(), 0);
+}
+
+TEST_F(StartupTest, QuitIgnoresEventsOtherThanCommit)
+{
+    bool stillRunning = false;
+    PostDeferredCall([] { Quit(Mainhandle(), 0, kEventKeyPress, nullptr, kEnterKey, 0); });
+    PostDeferredCall([&] {
+        stillRunning = true;
+        QuitUserInterface(0);
+    });
+    EXPECT_EQ(RunStation(station.Dir()), 0);
+    EXPECT_TRUE(stillRunning);
+}
+
+TEST_F(StartupTest, UnwritableResultFolderIsReportedAndStartGoesOn)
+{
+    WriteTextFile(station.Dir() + "/Result", "a file where the folder belongs");
+    bool reachedLoop = false;
+    EXPECT_EQ(RunStationWith(station.Dir(), [&] { reachedLoop = true; }), 0);
+    EXPECT_TRUE(reachedLoop);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Warning");
+}
+
+TEST_F(StartupTest, EveryRunStartsFromFreshSettings)
+{
+    ProdInfo.AutoAllocateMEID = 1;
+    gPassCounter = 41;
+    SQLConnected = 1;
+    EXPECT_EQ(RunStationWith(station.Dir(), [] {
+                  EXPECT_EQ(gPassCounter, 0);
+                  EXPECT_EQ(SQLConnected, 0);
+                  EXPECT_FALSE(Visible(kStart));
+              }),
+              0);
+}
+
+TEST(FindProducts, ListsProductFoldersInOrder)
+{
+    TempFolder folder;
+    ResetSettings();
+    ProjectDir = folder.Path();
+    FindProducts();
+    EXPECT_EQ(ProductTotal, 0) << "no config folder";
+
+    for (const char* name : {"ZETA", "ALPHA", "MID", ".hidden"}) std::filesystem::create_directories(folder / ("config/" + std::string(name)));
+    WriteTextFile(folder / "config/a_file.txt", "");
+    std::filesystem::create_directories(folder / ("config/" + std::string(63, 'L')));
+    std::filesystem::create_directories(folder / ("config/" + std::string(64, 'X')));
+    FindProducts();
+    ASSERT_EQ(ProductTotal, 4);
+    EXPECT_STREQ(ProductNameList[0], "ALPHA");
+    EXPECT_EQ(std::string(ProductNameList[1]), std::string(63, 'L'));
+    EXPECT_STREQ(ProductNameList[2], "MID");
+    EXPECT_STREQ(ProductNameList[3], "ZETA");
+
+    for (int i = 0; i < 40; ++i) std::filesystem::create_directories(folder / ("config/P" + std::to_string(100 + i)));
+    FindProducts();
+    EXPECT_EQ(ProductTotal, 32);
+    EXPECT_STREQ(ProductNameList[31], "P128"); // ALPHA, the long name and MID come first
+    ResetSettings();
+}
+
+namespace {
+int gOfflineBoard = 0;
+void TakeOffline(int board)
+{
+    gOfflineBoard = board;
+}
+} // namespace
+
+TEST(CloseGpib, TakesTheStationsBoardOffLine)
+{
+    InstallGpibBoardOffline(TakeOffline);
+    OpenedBoard = 0;
+    EXPECT_EQ(CloseGpib(), 0);
+    EXPECT_EQ(gOfflineBoard, 0) << "no board, nothing to take off line";
+    OpenedBoard = 3;
+    EXPECT_EQ(CloseGpib(), 0);
+    EXPECT_EQ(gOfflineBoard, 3);
+    EXPECT_EQ(OpenedBoard, 0);
+    InstallGpibBoardOffline(nullptr);
+}

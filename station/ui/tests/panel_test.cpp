@@ -1,0 +1,346 @@
+// The panel layer: loading Designer files, addressing controls by number, and turning the
+// operator's clicks, keys and window closing into the station's events. Runs on Qt's
+// offscreen platform.
+#include "panel.h"
+
+#include "meid_panels.h"
+#include "panel_widgets.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+struct Event {
+    int panel;
+    int control;
+    int event;
+    void* data;
+    int eventData1;
+    bool operator==(const Event&) const = default;
+};
+
+std::vector<Event> gEvents;
+
+int Record(int panel, int control, int event, void* data, int eventData1, int /*eventData2*/)
+{
+    gEvents.push_back({panel, control, event, data, eventData1});
+    return 0;
+}
+
+int DiscardOwnPanel(int panel, int, int, void*, int, int)
+{
+    DiscardPanel(panel);
+    return 0;
+}
+
+// A small panel with the controls the main panel has not: lists and a numeric field.
+const char kListPanel[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <class>ListPanel</class>
+ <widget class="QWidget" name="ListPanel">
+  <property name="panelId" stdset="0"><number>2</number></property>
+  <layout class="QVBoxLayout" name="layout">
+   <item><widget class="QComboBox" name="products"><property name="ctrlId" stdset="0"><number>6</number></property></widget></item>
+   <item><widget class="QSpinBox" name="port"><property name="ctrlId" stdset="0"><number>2</number></property>
+    <property name="maximum"><number>255</number></property></widget></item>
+  </layout>
+ </widget>
+</ui>
+)";
+
+class PanelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        ASSERT_TRUE(StartUserInterface(0, nullptr));
+        gEvents.clear();
+        panel = LoadPanel(0, MainPanelSource(), MainPanel::kResource);
+        ASSERT_GT(panel, 0);
+        ASSERT_EQ(DisplayPanel(panel), kUiOk);
+    }
+    void TearDown() override { CloseUserInterface(); }
+
+    QWidget* Widget(int control) const { return CtrlWidget(panel, control); }
+
+    TempFolder folder;
+    int panel = 0;
+};
+} // namespace
+
+TEST(PanelLoading, NeedsTheWindowSystem)
+{
+    EXPECT_EQ(LoadPanel(0, MainPanelSource(), MainPanel::kResource), kUiNoWindowSystem);
+}
+
+TEST(PanelLoading, DeferredCallPostedBeforeStartRunsInTheLoop)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bool ran = false;
+    PostDeferredCall([&ran] {
+        ran = true;
+        QuitUserInterface(7);
+    });
+    ASSERT_TRUE(StartUserInterface(0, nullptr));
+    EXPECT_EQ(RunUserInterface(), 7);
+    EXPECT_TRUE(ran);
+    CloseUserInterface();
+}
+
+TEST_F(PanelTest, BrokenFilesDoNotLoad)
+{
+    const std::string duplicate = std::string(kListPanel).replace(std::string(kListPanel).find("<number>2</number></property>\n    <property name=\"maximum\">"), 18, "<number>6</number>");
+    WriteTextFile(folder / "not-xml.ui", "this is not a panel");
+    WriteTextFile(folder / "duplicate.ui", duplicate);
+    WriteTextFile(folder / "list.ui", kListPanel);
+    EXPECT_EQ(LoadPanel(0, folder / "missing.ui", 1), kUiFileNotFound);
+    EXPECT_EQ(LoadPanel(0, folder / "not-xml.ui", 1), kUiBadFile);
+    EXPECT_EQ(LoadPanel(0, folder / "duplicate.ui", 2), kUiBadFile);
+    EXPECT_EQ(LoadPanel(0, folder / "list.ui", 1), kUiBadFile);  // holds panel 2, not 1
+    EXPECT_EQ(LoadPanel(0, MainPanelSource(), 2), kUiBadFile);
+    EXPECT_EQ(LoadPanel(99, folder / "list.ui", 2), kUiNoSuchPanel);
+    EXPECT_GT(LoadPanel(panel, folder / "list.ui", 2), panel);
+}
+
+TEST_F(PanelTest, MainPanelHasEveryControlOfTheStation)
+{
+    using namespace MainPanel;
+    for (const int display : {kLastMEID, kPassCount, kFailCount, kFailCaption, kRatio, kRatioCaption, kVerdict, kPassCaption}) {
+        EXPECT_EQ(SetCtrlVal(panel, display, "x"), kUiOk) << display;
+        std::string value;
+        EXPECT_EQ(GetCtrlVal(panel, display, value), kUiOk) << display;
+        EXPECT_EQ(value, "x") << display;
+    }
+    EXPECT_EQ(SetCtrlMaxLength(panel, kInputMEID, 14), kUiOk);
+    for (const int captioned : {kInputMEID, kLastMEID, kStationTitle, kStart, kPrintLabel}) {
+        EXPECT_EQ(SetCtrlCaption(panel, captioned, "c"), kUiOk) << captioned;
+    }
+    EXPECT_EQ(InsertTableRows(panel, kResultTable, -1, 1), kUiOk);
+    EXPECT_EQ(SetTableCellVal(panel, kResultTable, 1, 3, "PASS"), kUiOk);
+    EXPECT_EQ(SetTableCellVal(panel, kResultTable, 1, 4, "x"), kUiOutOfRange);
+    EXPECT_EQ(SetMenuBarEntryName(panel, kConfigMenu, "Config"), kUiOk);
+
+    bool visible = true;
+    GetCtrlVisible(panel, kStart, visible);
+    EXPECT_FALSE(visible) << "the Start button is hidden by design";
+    GetCtrlVisible(panel, kInputMEID, visible);
+    EXPECT_TRUE(visible);
+    std::string caption;
+    GetCtrlCaption(panel, kInputMEID, caption);
+    EXPECT_EQ(caption, "c");
+}
+
+TEST_F(PanelTest, ControlAttributes)
+{
+    using namespace MainPanel;
+    std::string text;
+    ASSERT_EQ(SetCtrlCaption(panel, kInputMEID, "InputMEID"), kUiOk);
+    GetCtrlVal(panel, kInputMEID, text);
+    EXPECT_EQ(text, "") << "a caption is not the value";
+
+    SetCtrlMaxLength(panel, kInputMEID, 14);
+    QTest::keyClicks(Widget(kInputMEID), "A0000000002329FF");
+    char meid[16];
+    GetCtrlVal(panel, kInputMEID, meid);
+    EXPECT_STREQ(meid, "A0000000002329");
+    char narrow[5];
+    GetCtrlVal(panel, kInputMEID, narrow);
+    EXPECT_STREQ(narrow, "A000");
+
+    bool flag = false;
+    SetCtrlVisible(panel, kStart, true);
+    GetCtrlVisible(panel, kStart, flag);
+    EXPECT_TRUE(flag);
+    SetCtrlVisible(panel, kInputMEID, false);
+    EXPECT_TRUE(Widget(kInputMEID)->isHidden());
+    SetCtrlDimmed(panel, kStart, true);
+    GetCtrlDimmed(panel, kStart, flag);
+    EXPECT_TRUE(flag);
+    EXPECT_FALSE(Widget(kStart)->isEnabled());
+
+    int color = -1;
+    SetCtrlTextColor(panel, kVerdict, kColorGreen);
+    GetCtrlTextColor(panel, kVerdict, color);
+    EXPECT_EQ(color, 0x00FF00);
+    EXPECT_EQ(SetCtrlTextColor(panel, kVerdict, 0x1000000), kUiOutOfRange);
+
+    std::string title;
+    SetPanelTitle(panel, "CDMA MEID write tool V1.03 20100302");
+    GetPanelTitle(panel, title);
+    EXPECT_EQ(PanelWindow(panel)->windowTitle().toStdString(), "CDMA MEID write tool V1.03 20100302");
+
+    SetCtrlVisible(panel, kInputMEID, true);
+    SetActiveCtrl(panel, kInputMEID);
+    int active = 0;
+    GetActiveCtrl(panel, active);
+    EXPECT_EQ(active, kInputMEID);
+}
+
+TEST_F(PanelTest, WrongAddressesAndKinds)
+{
+    using namespace MainPanel;
+    int number = 0;
+    std::string text;
+    EXPECT_EQ(SetCtrlVal(panel + 1, kVerdict, "x"), kUiNoSuchPanel);
+    EXPECT_EQ(SetCtrlVal(panel, 99, "x"), kUiNoSuchControl);
+    EXPECT_EQ(SetCtrlVal(panel, kVerdict, 3), kUiWrongKind);
+    EXPECT_EQ(GetCtrlVal(panel, kVerdict, number), kUiWrongKind);
+    EXPECT_EQ(SetCtrlMaxLength(panel, kVerdict, 14), kUiWrongKind);
+    EXPECT_EQ(SetCtrlMaxLength(panel, kInputMEID, 0), kUiOutOfRange);
+    EXPECT_EQ(GetNumTableRows(panel, kVerdict, number), kUiWrongKind);
+    EXPECT_EQ(GetCtrlVal(panel, kResultTable, text), kUiWrongKind);
+    EXPECT_EQ(SetMenuBarEntryName(panel, 5, "x"), kUiNoSuchControl);
+    EXPECT_EQ(DiscardPanel(panel), kUiOk);
+    EXPECT_EQ(SetCtrlVal(panel, kVerdict, "x"), kUiNoSuchPanel);
+    EXPECT_EQ(DiscardPanel(panel), kUiNoSuchPanel);
+}
+
+TEST_F(PanelTest, TableRowsAndCells)
+{
+    const int table = MainPanel::kResultTable;
+    int rows = -1;
+    ASSERT_EQ(InsertTableRows(panel, table, -1, 2), kUiOk);
+    SetTableCellVal(panel, table, 1, 1, 1);
+    SetTableCellVal(panel, table, 1, 2, std::string("Read process ctrl, ErrCode=ES24"));
+    SetTableCellVal(panel, table, 2, 1, 2);
+    ASSERT_EQ(InsertTableRows(panel, table, 1, 1), kUiOk); // before the first row
+    GetNumTableRows(panel, table, rows);
+    EXPECT_EQ(rows, 3);
+
+    int number = 0;
+    std::string text;
+    EXPECT_EQ(GetTableCellVal(panel, table, 2, 1, number), kUiOk);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(GetTableCellVal(panel, table, 2, 2, text), kUiOk);
+    EXPECT_EQ(text, "Read process ctrl, ErrCode=ES24");
+    EXPECT_EQ(GetTableCellVal(panel, table, 2, 2, number), kUiWrongKind);
+    EXPECT_EQ(GetTableCellVal(panel, table, 2, 1, text), kUiWrongKind);
+    EXPECT_EQ(GetTableCellVal(panel, table, 1, 3, text), kUiOk) << "an empty cell reads as empty text";
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(GetTableCellVal(panel, table, 4, 1, number), kUiOutOfRange);
+    EXPECT_EQ(SetTableCellTextColor(panel, table, 3, 3, kColorRed), kUiOk);
+
+    EXPECT_EQ(DeleteTableRows(panel, table, 2, 5), kUiOutOfRange);
+    EXPECT_EQ(DeleteTableRows(panel, table, 1, 1), kUiOk);
+    GetTableCellVal(panel, table, 1, 1, number);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(DeleteTableRows(panel, table, 1, -1), kUiOk);
+    GetNumTableRows(panel, table, rows);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(DeleteTableRows(panel, table, 1, -1), kUiOutOfRange);
+    EXPECT_EQ(InsertTableRows(panel, table, 0, 1), kUiOutOfRange);
+}
+
+TEST_F(PanelTest, ListItemsAndNumericField)
+{
+    WriteTextFile(folder / "list.ui", kListPanel);
+    const int lists = LoadPanel(0, folder / "list.ui", 2);
+    ASSERT_GT(lists, 0);
+    for (const char* product : {"first", "second", "third"}) InsertListItem(lists, 6, 0, product, product);
+    int count = 0;
+    GetNumListItems(lists, 6, count);
+    ASSERT_EQ(count, 3);
+    std::string label;
+    GetListItemLabel(lists, 6, 0, label);
+    EXPECT_EQ(label, "third");
+    EXPECT_EQ(SetCtrlVal(lists, 6, "second"), kUiOk);
+    int index = -1;
+    GetCtrlIndex(lists, 6, index);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(SetCtrlVal(lists, 6, "fourth"), kUiOutOfRange);
+    EXPECT_EQ(GetListItemLabel(lists, 6, 3, label), kUiOutOfRange);
+
+    ClearListCtrl(lists, 6);
+    InsertListItem(lists, 6, -1, "Auto", 1);
+    InsertListItem(lists, 6, -1, "Scan", 0);
+    SetListItemLabel(lists, 6, 1, "Scan mode");
+    GetListItemLabel(lists, 6, 1, label);
+    EXPECT_EQ(label, "Scan mode");
+    int value = -1;
+    EXPECT_EQ(SetCtrlVal(lists, 6, 0), kUiOk);
+    GetCtrlVal(lists, 6, value);
+    EXPECT_EQ(value, 0);
+    std::string text;
+    EXPECT_EQ(GetListItemValue(lists, 6, 0, value), kUiOk);
+    EXPECT_EQ(value, 1);
+
+    EXPECT_EQ(SetCtrlVal(lists, 2, 12), kUiOk);
+    GetCtrlVal(lists, 2, value);
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(SetCtrlVal(lists, 2, 256), kUiOutOfRange);
+}
+
+TEST_F(PanelTest, ClickAndEnterAreCommitsAndKeysArePresses)
+{
+    using namespace MainPanel;
+    int data = 0;
+    InstallCtrlCallback(panel, kStart, Record, &data);
+    InstallCtrlCallback(panel, kInputMEID, Record, &data);
+    SetCtrlVisible(panel, kStart, true);
+
+    SetCtrlVal(panel, kInputMEID, "typed by code");
+    EXPECT_TRUE(gEvents.empty()) << "changes from code raise no event";
+
+    QTest::mouseClick(Widget(kStart), Qt::LeftButton);
+    QTest::keyClicks(Widget(kInputMEID), "A1");
+    QTest::keyClick(Widget(kInputMEID), Qt::Key_Return);
+    QTest::keyClick(Widget(kInputMEID), Qt::Key_Left);
+    const std::vector<Event> expected = {
+        {panel, kStart, kEventCommit, &data, 0},
+        {panel, kInputMEID, kEventKeyPress, &data, 'A'},
+        {panel, kInputMEID, kEventKeyPress, &data, '1'},
+        {panel, kInputMEID, kEventKeyPress, &data, kEnterKey},
+        {panel, kInputMEID, kEventCommit, &data, 0},
+        {panel, kInputMEID, kEventKeyPress, &data, 0},
+    };
+    EXPECT_EQ(gEvents, expected);
+
+    SetCtrlDimmed(panel, kStart, true);
+    gEvents.clear();
+    QTest::mouseClick(Widget(kStart), Qt::LeftButton);
+    EXPECT_TRUE(gEvents.empty()) << "a dimmed button takes no click";
+}
+
+TEST_F(PanelTest, MenuEntryIsEnabledByItsCallback)
+{
+    QAction* entry = MenuEntryAction(panel, MainPanel::kConfigMenu);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->isEnabled());
+    InstallMenuCallback(panel, MainPanel::kConfigMenu, Record, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger();
+    EXPECT_EQ(gEvents, (std::vector<Event>{{panel, MainPanel::kConfigMenu, kEventCommit, nullptr, 0}}));
+    std::string name;
+    SetMenuBarEntryName(panel, MainPanel::kConfigMenu, "Config");
+    GetMenuBarEntryName(panel, MainPanel::kConfigMenu, name);
+    EXPECT_EQ(name, "Config");
+}
+
+TEST_F(PanelTest, ClosingTheWindowRaisesTheCloseCallback)
+{
+    InstallPanelCloseCallback(panel, Record, nullptr);
+    PanelWindow(panel)->close();
+    EXPECT_EQ(gEvents, (std::vector<Event>{{panel, 0, kEventCommit, nullptr, 0}}));
+    bool visible = false;
+    GetPanelVisible(panel, visible);
+    EXPECT_TRUE(visible) << "the callback decides what closing means";
+}
+
+TEST_F(PanelTest, PanelDiscardedInsideItsOwnCallback)
+{
+    using namespace MainPanel;
+    SetCtrlVisible(panel, kStart, true);
+    InstallCtrlCallback(panel, kStart, DiscardOwnPanel, nullptr);
+    QTest::mouseClick(Widget(kStart), Qt::LeftButton);
+    EXPECT_EQ(PanelWindow(panel), nullptr);
+    bool visible = true;
+    EXPECT_EQ(GetPanelVisible(panel, visible), kUiNoSuchPanel);
+}
