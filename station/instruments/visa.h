@@ -33,14 +33,12 @@ constexpr ViAccessMode VI_NO_LOCK = 0;
 // Completion and error codes; a status is an error when it is negative.
 constexpr ViStatus VI_SUCCESS = 0;
 constexpr ViStatus VI_WARN_UNKNOWN_STATUS = 0x3FFF0085;
-constexpr ViStatus VI_ERROR_SYSTEM_ERROR = static_cast<ViStatus>(0xBFFF0000u);
 constexpr ViStatus VI_ERROR_INV_OBJECT = static_cast<ViStatus>(0xBFFF000Eu);
 constexpr ViStatus VI_ERROR_RSRC_NFOUND = static_cast<ViStatus>(0xBFFF0011u);
 constexpr ViStatus VI_ERROR_INV_RSRC_NAME = static_cast<ViStatus>(0xBFFF0012u);
 constexpr ViStatus VI_ERROR_INV_ACC_MODE = static_cast<ViStatus>(0xBFFF0013u);
 constexpr ViStatus VI_ERROR_TMO = static_cast<ViStatus>(0xBFFF0015u);
 constexpr ViStatus VI_ERROR_NSUP_ATTR = static_cast<ViStatus>(0xBFFF001Du);
-constexpr ViStatus VI_ERROR_ALLOC = static_cast<ViStatus>(0xBFFF003Cu);
 constexpr ViStatus VI_ERROR_IO = static_cast<ViStatus>(0xBFFF003Eu);
 constexpr ViStatus VI_ERROR_NSUP_FMT = static_cast<ViStatus>(0xBFFF0041u);
 constexpr ViStatus VI_ERROR_CONN_LOST = static_cast<ViStatus>(0xBFFF00A6u);
