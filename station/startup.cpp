@@ -3,15 +3,20 @@
 // discard the main panel and close the window system on every way out.
 #include "startup.h"
 
+#include "builtin_visa.h"
 #include "counters.h"
+#include "delay.h"
 #include "main_window.h"
 #include "meid_panels.h"
 #include "message_box.h"
 #include "panel.h"
+#include "qlib.h"
 #include "settings.h"
 #include "station_files.h"
 #include "station_state.h"
+#include "supply_operations.h"
 #include "system_config.h"
+#include "test_cycle.h"
 #include "text_fields.h"
 
 #include <unistd.h>
@@ -43,6 +48,13 @@ void ResetRunState()
     ResetStationState();
     gPassCounter = 0;
     gFailCounter = 0;
+}
+
+// Start commands: the Start button and Enter in the MEID input box.
+void InstallCycleCallbacks()
+{
+    InstallCtrlCallback(Mainhandle(), MainPanel::kStart, CallSNWrite, nullptr);
+    InstallCtrlCallback(Mainhandle(), MainPanel::kInputMEID, CallSNWrite, nullptr);
 }
 
 void ShowStationTitle()
@@ -94,27 +106,37 @@ void ReadComputerName()
 void MakeResultFolder()
 {
     const std::filesystem::path folder = std::filesystem::path(ProjectDir) / "Result";
-    std::error_code error;
-    std::filesystem::create_directory(folder, error);
-    if (!std::filesystem::is_directory(folder, error)) {
+    std::error_code ec;
+    std::filesystem::create_directory(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) {
         MessagePopup("Warning", "Can not create the folder " + folder.string() + " for the result files!");
     }
 }
 } // namespace
 
+void ApplyWorkstationSettings()
+{
+    if (QLIB_SetDiagPortPattern(Workstation.DiagPortPattern.c_str()) == 0)
+        MessagePopup("Warning", "The setting DiagPortPattern " + Workstation.DiagPortPattern +
+                                    " must name a device path with one %d for the port number!");
+    SetVisaAliasResolver([](const std::string& resource) {
+        return SystemConfigValue("VISA", resource).value_or(std::string());
+    });
+}
+
 std::string ProgramFolder()
 {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path(error).string() : program.parent_path().string();
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path(ec).string() : program.parent_path().string();
 }
 
 void FindProducts()
 {
     std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(std::filesystem::path(ProjectDir) / "config", error), end;
-         !error && it != end; it.increment(error)) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(std::filesystem::path(ProjectDir) / "config", ec), end;
+         !ec && it != end; it.increment(ec)) {
         std::error_code kindError;
         const std::string name = it->path().filename().string();
         if (!it->is_directory(kindError) || name.starts_with('.') || name.size() >= sizeof ProductNameList[0]) continue;
@@ -142,6 +164,8 @@ int RunStation(const std::string& programDir, int argc, char** argv)
         return 0;
     }
     CopyField(ProdInfo.ProjectName, CurrentProductName);
+    ApplyWorkstationSettings();
+    QLIB_SetIdleHook(ProcessSystemEvents);
 
     // The database connection and the product's tables take their place here.
 
@@ -149,6 +173,7 @@ int RunStation(const std::string& programDir, int argc, char** argv)
     if (LoadMainPanel() < 0) return -1;
     DisplayPanel(Mainhandle());
     InstallPanelCloseCallback(Mainhandle(), Quit, nullptr);
+    InstallCycleCallbacks();
     if (ProdInfo.Language == 1) RedrawMainUIR();
     ShowStationTitle();
     if (!LimitMEIDInput()) return 0;
@@ -156,7 +181,7 @@ int RunStation(const std::string& programDir, int argc, char** argv)
     LoadCounters();
     ReadComputerName();
 
-    // The power supply and its operations take their place here.
+    if (StartUpPowerSupply() == 0) return 0;
 
     MakeResultFolder();
     RunUserInterface();

@@ -6,6 +6,11 @@
 
 #include <string>
 
+// Hands the settings that the handset link and the instruments follow to them: the device
+// pattern of the diagnostic ports and the VISA aliases of the system settings file. Runs
+// after every read of the settings.
+void ApplyWorkstationSettings();
+
 // The folder that holds the running program.
 std::string ProgramFolder();
 

@@ -99,15 +99,6 @@ bool IsDevicePattern(std::string_view pattern)
     return numbers == 1;
 }
 
-bool IsSpc(std::string_view spc)
-{
-    if (spc.size() != 6) return false;
-    for (const char c : spc) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
 void ReadWorkstationKeys(const std::string& path, const std::string& product)
 {
     Workstation = WorkstationSettings{};
@@ -130,13 +121,9 @@ void ReadWorkstationKeys(const std::string& path, const std::string& product)
                                         Workstation.MEIDStoreDir + " is used.");
         }
     }
-    if (const auto spc = IniReadString(path, product, "SPC")) {
-        if (IsSpc(*spc)) {
-            Workstation.SPC = *spc;
-        } else {
-            MessagePopup("Warning", "SPC in " + path + " must be six decimal digits; " + Workstation.SPC + " is used.");
-        }
-    }
+    // An SPC that is not six digits is kept as it is: the cycle refuses to send it and
+    // fails its SPC step, so the operator sees the fault where it matters.
+    if (const auto spc = IniReadString(path, product, "SPC")) Workstation.SPC = *spc;
 }
 
 } // namespace

@@ -163,6 +163,12 @@ TEST_F(SystemConfigTest, OptionalKeysTakeTheirDefaultsWhenAbsent)
     EXPECT_EQ(Workstation.MEIDStoreDir, "/srv/meid-store");
     EXPECT_EQ(Workstation.SPC, "123456");
     EXPECT_TRUE(messages.Messages().empty());
+
+    // An SPC that is no SPC is kept, unshown: the cycle refuses to send it.
+    station.Set("SPC", "12a45");
+    ASSERT_EQ(Read(), 1);
+    EXPECT_EQ(Workstation.SPC, "12a45");
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(SystemConfigTest, UnusableOptionalKeysWarnAndTakeTheirDefaults)
@@ -179,8 +185,6 @@ TEST_F(SystemConfigTest, UnusableOptionalKeysWarnAndTakeTheirDefaults)
         {true, "DiagPortPattern", "/dev/tty%d%d", &WorkstationSettings::DiagPortPattern, "/dev/ttyUSB%d"},
         {true, "DiagPortPattern", "/dev/tty%", &WorkstationSettings::DiagPortPattern, "/dev/ttyUSB%d"},
         {true, "MEIDStoreDir", "MEID", &WorkstationSettings::MEIDStoreDir, folder.Path() + "/home/MEID"},
-        {false, "SPC", "12345", &WorkstationSettings::SPC, "000000"},
-        {false, "SPC", "12a456", &WorkstationSettings::SPC, "000000"},
     };
     for (const auto& c : cases) {
         StationFolder fresh(station.Dir());

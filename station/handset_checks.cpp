@@ -1,0 +1,278 @@
+// The handset checks run in a fixed order; a failing step adds its FAIL row (with the
+// station's error number where it has one) and ends the cycle.
+#include "handset_checks.h"
+
+#include "cycle_state.h"
+#include "delay.h"
+#include "main_window.h"
+#include "meid_panels.h"
+#include "meid.h"
+#include "message_box.h"
+#include "nv_operations.h"
+#include "panel.h"
+#include "result_table.h"
+#include "serial_number.h"
+#include "settings.h"
+#include "standalone_write.h"
+#include "step_text.h"
+#include "supply_operations.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kFlagCount = 8;
+constexpr int kMaxReconnections = 10;
+constexpr int kOffCurrentMeasurements = 11;
+
+int Fail(const std::string& text)
+{
+    DispTestResult(0, text.c_str());
+    return 0;
+}
+
+void Pass(const std::string& text)
+{
+    DispTestResult(1, text.c_str());
+}
+
+// The number of flag bytes before and including this station, within the eight of the item.
+int StationFlags()
+{
+    return ProdInfo.StationNo < 0 ? 0 : (ProdInfo.StationNo > kFlagCount ? kFlagCount : ProdInfo.StationNo);
+}
+
+bool IsSpc(const std::string& spc)
+{
+    if (spc.size() != 6) return false;
+    for (char c : spc)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Step 2: the MEID from the input box, completed when the station takes fourteen digits.
+int TakeEnteredMeid()
+{
+    const int panel = Mainhandle();
+    std::memset(ScanMEID, 0, sizeof ScanMEID);
+    GetCtrlVal(panel, MainPanel::kInputMEID, ScanMEID);
+    if (ProdInfo.MEIDlenth == 14) {
+        ScanMEID[14] = static_cast<char>(CalMEIDChecksum(ScanMEID));
+        ScanMEID[15] = '\0';
+    }
+    if (VerifyMEID(ScanMEID) != 0)
+        return Fail(Format(EnglishTexts() ? "Check MEID fail  ErrCode=ES%02d" : "MEID检查失败  ErrCode=ES%02d", 32));
+    SetCtrlVal(panel, MainPanel::kInputMEID, std::string());
+    SetCtrlVal(panel, MainPanel::kLastMEID, std::string(ScanMEID));
+    return 1;
+}
+
+// Step 4: the switched-off handset's current, measured until it lies strictly inside the
+// limits or eleven measurements were made, then judged with the limits included.
+int OffCurrentTest()
+{
+    const double low = ProdInfo.OffCurrentLowlimit / 1000.0;
+    const double high = ProdInfo.OffCurrentHighlimit / 1000.0;
+    InstrumentError err{};
+    double mean = 0;
+    bool measured = false;
+    for (int m = 1; m <= kOffCurrentMeasurements; ++m) {
+        measured = CurrentTest(0, 5, &mean, err) == 1;
+        if (measured && low < mean && mean < high) break;
+        Delay(1.0);
+    }
+    if (!measured || mean < low || mean > high)
+        return Fail(Format(EnglishTexts() ? "Off current test (%3.0f u) ErrCode=ES%02d"
+                                          : "关机电流测试 (%3.0f u) ErrCode=ES%02d",
+                           mean * 1000, 3));
+    Pass(Format(EnglishTexts() ? "offcurrent test(%3.0f uA)" : "关机电流测试(%3.0f uA)", mean * 1000));
+    return 1;
+}
+
+void SwitchPort2(double voltage, double current)
+{
+    if (tsLib.SwitchPowerSupplyPort2 != nullptr) tsLib.SwitchPowerSupplyPort2(0, 1, voltage, current, error);
+}
+
+// Steps 5 and 6: press the power key through the second output, then measure once.
+int PowerOnCurrentTest()
+{
+    SwitchPort2(3.8, 0.5);
+    Delay(ProdInfo.PowerOn_Press_Time);
+    SwitchPort2(3.8, 1.0);
+    Delay(1.0);
+    InstrumentError err{};
+    double mean = 0;
+    const bool measured = CurrentTest(0, 5, &mean, err) == 1;
+    if (!measured || mean < ProdInfo.PowerOnCurrentLowLimit || mean > ProdInfo.PowerOnCurrentHighLimit)
+        return Fail(Format(EnglishTexts() ? "Power on current test(%3.0f mA) ErrCode=ES%02d"
+                                          : "开机电流测试(%3.0f mA) ErrCode=ES%02d",
+                           mean, 4));
+    Pass(Format(EnglishTexts() ? "Power on test(%3.0f mA)" : "开机电流测试(%3.0f mA)", mean));
+    return 1;
+}
+
+// Steps 9 to 11: connect and wait for the handset, reconnecting up to ten times.
+int ConnectHandset()
+{
+    const std::string searching = Lang("Searching Mobile", "连接手机");
+    MobileHandle = QLIB_ConnectServer(config.ComPort);
+    if (MobileHandle == 0) return Fail(searching);
+    if (QLIB_FTM_SET_COMMAND_CODE(MobileHandle, 75) != 1) return Fail("Set command code fail !");
+
+    bool answered = false;
+    for (int reconnections = 0; reconnections < kMaxReconnections;) {
+        if (QLIB_IsPhoneConnected(MobileHandle) == 1) {
+            answered = true;
+            break;
+        }
+        QLIB_DisconnectServer(MobileHandle);
+        Delay(1.0);
+        MobileHandle = QLIB_ConnectServer(config.ComPort);
+        ++reconnections;
+    }
+    if (!answered)
+        return Fail(Format(EnglishTexts() ? "Connect Mobile ErrCode=ES%02d" : "连接手机 ErrCode=ES%02d", 2));
+    Pass(searching);
+
+    if (QLIB_FTM_SET_MODE_ID(MobileHandle, 0) != 1) return Fail(Format("Set FTM_MODE_ID ErrCode=ES%02d", 6));
+    return 1;
+}
+
+// Step 13: model and software version against the settings.
+int CheckModelAndVersion()
+{
+    char software[kQlibBuildTextSize] = {};
+    char model[kQlibBuildTextSize] = {};
+    if (QLIB_DIAG_EXT_BUILD_ID_F(MobileHandle, &piMSM_HW_Version, &piMobModel, software, model) != 1)
+        return Fail(Format(EnglishTexts() ? "Read SW ver fail! ErrCode=ES%02d" : "读取手机软件版本! ErrCode=ES%02d", 7));
+    if (std::strcmp(model, ProdInfo.ModelName) != 0)
+        return Fail(Format(EnglishTexts() ? "Check model fail(%s) ErrCode=ES%02d"
+                                          : "手机型号检查(读得的型号：%s) ErrCode=ES%02d",
+                           model, 9));
+    Pass(Lang("Check Model and SW Ver", "手机型号,版本检查"));
+    if (std::strcmp(software, ProdInfo.SoftwareVersion) != 0)
+        return Fail(Format(EnglishTexts() ? "Check SW ver(Read SW_VER:%s,SET:%s) ErrCode=ES%02d"
+                                          : "软件版本检查(读得版本为%s,设置为%s) ErrCode=ES%02d",
+                           software, ProdInfo.SoftwareVersion, 8));
+    Pass(Format(EnglishTexts() ? "Check sw ver（%s）" : "软件版本检查（%s）", software));
+    return 1;
+}
+
+// Step 14: sixteen raw serial-number bytes as characters, in the customer form for Davrel.
+int ReadSerialNumber(char* out)
+{
+    unsigned char raw[16] = {};
+    if (ReadSN(MobileHandle, raw, 3) != 1)
+        return Fail(Format(EnglishTexts() ? "Read SN, ErrCode=ES%02d" : "读取SN, ErrCode=ES%02d", 23));
+    for (int i = 0; i < 16; ++i)
+        out[i] = static_cast<char>(raw[i] < 10 ? '0' + raw[i] : raw[i] + 55);
+    out[16] = '\0';
+    if (ProdInfo.SNType == SN_DAVREL) {
+        char copy[17];
+        std::memcpy(copy, out, sizeof copy);
+        ConvertSNtoDavrelSN(copy, out);
+    }
+    Pass(Lang("Read SN", "读取SN"));
+    return 1;
+}
+
+// Steps 15 and 16: the mode byte, and the flags of the stations before this one.
+int CheckModeAndFlags()
+{
+    unsigned char mode = 255;
+    if (Read_NV_FTM_Mode(MobileHandle, &mode, 3) != 1 || mode != 0)
+        return Fail(Format(EnglishTexts() ? "Check mobile mode, ErrCode=ES%02d" : "检查手机模式, ErrCode=ES%02d", 25));
+    Pass(Lang("Check mobile mode", "检查手机模式"));
+
+    unsigned char flags[kFlagCount] = {};
+    if (ReadProcessCtrl(MobileHandle, flags, 3) != 1)
+        return Fail(Format(EnglishTexts() ? "Read process ctrl, ErrCode=ES%02d" : "读取流程控制信息, ErrCode=ES%02d", 24));
+    for (int i = 0; i + 1 < StationFlags(); ++i)
+        if (flags[i] != 1)
+            return Fail(
+                Format(EnglishTexts() ? "Check process ctrl, ErrCode=ES%02d" : "检查流程控制信息, ErrCode=ES%02d", 24));
+    Pass(Lang("Check process ctrl", "检查流程控制信息"));
+    return 1;
+}
+
+// Step 17: unlock with the SPC of the settings; a value that is no SPC is never sent.
+int CheckSpc()
+{
+    std::uint8_t accepted = 0;
+    if (!IsSpc(Workstation.SPC) || QLIB_DIAG_SPC_F(MobileHandle, Workstation.SPC.c_str(), &accepted) != 1 ||
+        accepted != 1)
+        return Fail(Format(EnglishTexts() ? "Check SPC, ErrCode=ES%02d" : "校验SPC, ErrCode=ES%02d", 26));
+    Pass(Lang("Check SPC", "校验SPC"));
+    return 1;
+}
+
+// Step 18: the write mode chosen by ConnectServer and AutoAllocateMEID.
+int RunWriteMode()
+{
+    if (ProdInfo.ConnectServer != 0) {
+        // The database modes come with the database library; until then SQLConnected stays
+        // 0 and both start commands refuse a cycle before it gets here.
+        return 0;
+    }
+    if (ProdInfo.AutoAllocateMEID == 1) {
+        if (EnglishTexts()) MessagePopup("Note", "Can not connect to Database");
+        else MessagePopup("提示", "没有连接数据库");
+        return 0;
+    }
+    return DoWriteMEID_NoServer();
+}
+
+// Step 20: this station and the ones before it passed; the later ones are cleared.
+int MarkStation()
+{
+    unsigned char flags[kFlagCount] = {};
+    for (int i = 0; i < StationFlags(); ++i) flags[i] = 1;
+    if (WriteProcessCtrl(MobileHandle, flags, 3) != 1)
+        return Fail(Format(EnglishTexts() ? "Write process ctrl,ErrCode=ES%02d " : "写流程控制信息,ErrCode=ES%02d ", 21));
+    Pass(Lang("Write process ctrl", "写流程控制信息"));
+    return 1;
+}
+
+} // namespace
+
+int CurrentTest(int slot, int count, double* result, InstrumentError& err)
+{
+    if (tsLib.Read_Current == nullptr || count <= 0) return 0;
+    double sum = 0;
+    for (int i = 0; i < count; ++i) {
+        if (tsLib.Read_Current(slot, err) != 1) return 0;
+        sum += Current_Feedback;
+    }
+    *result = sum / count;
+    return 1;
+}
+
+int fWriteMEID(char* serialNumberOut)
+{
+    serialNumberOut[0] = '\0';
+    if (ProdInfo.AutoAllocateMEID == 0 && TakeEnteredMeid() == 0) return 0;
+    Delay(1.0);
+
+    if (CommonConfig.GPIB_control == 1) {
+        if (OffCurrentTest() == 0) return 0;
+        if (PowerOnCurrentTest() == 0) return 0;
+    }
+    Delay(ProdInfo.PowerOn_Delay_Time);
+    Delay(ProdInfo.PowerOn_Delay_Time / 1000.0);
+
+    if (ConnectHandset() == 0) return 0;
+    if (ProdInfo.VersionControl != 0 && CheckModelAndVersion() == 0) return 0;
+    if (ReadSerialNumber(serialNumberOut) == 0) return 0;
+    if (CheckModeAndFlags() == 0) return 0;
+    if (CheckSpc() == 0) return 0;
+    if (RunWriteMode() != 1) return 0;
+
+    if (ProdInfo.AutoBackupData != 0 && BackUpdata(MobileHandle, 2) != 1)
+        return Fail(Lang("Back up data fail ", "备份数据失败 "));
+    if (MarkStation() == 0) return 0;
+    Delay(0.5);
+    return 1;
+}

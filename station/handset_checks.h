@@ -1,0 +1,15 @@
+// The body of a test cycle: the operator's MEID, the current tests, the connection to the
+// handset, its model, software, serial number, mode, process flags and SPC, the write
+// mode, the backup and this station's pass flag. Each step adds one result row; the first
+// failing step ends the cycle.
+#pragma once
+
+struct InstrumentError;
+
+// 1 when every step passed, 0 at the first failing step. serialNumberOut (20 bytes at
+// least) receives the handset's serial number.
+int fWriteMEID(char* serialNumberOut);
+
+// Averages 'count' readings of the supply's current (mA) into *result. 0 when a reading
+// failed or there is no supply operation to read with; *result is then untouched.
+int CurrentTest(int slot, int count, double* result, InstrumentError& err);

@@ -1,0 +1,54 @@
+#include "result_table.h"
+
+#include "delay.h"
+#include "main_window.h"
+#include "meid_panels.h"
+#include "message_box.h"
+#include "panel.h"
+#include "result_file.h"
+
+#include <string>
+#include <vector>
+
+int TableCtrl()
+{
+    return MainPanel::kResultTable;
+}
+
+void DispTestResult(int flag, const char* text)
+{
+    const int panel = Mainhandle();
+    InsertTableRows(panel, TableCtrl(), -1, 1);
+    SetTableCellVal(panel, TableCtrl(), currID, 1, currID);
+    SetTableCellVal(panel, TableCtrl(), currID, 2, std::string(text));
+    SetTableCellVal(panel, TableCtrl(), currID, 3, std::string(flag == 1 ? "PASS" : "FAIL"));
+    ProcessSystemEvents();
+    ++currID;
+}
+
+void StoreTestResult(int verdict, const char* meid)
+{
+    char path[260];
+    if (GetResultName(path, meid) == 0) {
+        MessagePopup("Waining", "The file can not create!");
+        return;
+    }
+    char head[1024];
+    GetResultHead(head, verdict);
+
+    const int panel = Mainhandle();
+    int rows = 0;
+    GetNumTableRows(panel, TableCtrl(), rows);
+    std::vector<ResultRow> table;
+    for (int row = 1; row <= rows; ++row) {
+        ResultRow r{};
+        GetTableCellVal(panel, TableCtrl(), row, 1, r.number);
+        GetTableCellVal(panel, TableCtrl(), row, 2, r.text);
+        GetTableCellVal(panel, TableCtrl(), row, 3, r.result);
+        r.text.resize(std::min<size_t>(r.text.size(), 127));
+        r.result.resize(std::min<size_t>(r.result.size(), 127));
+        table.push_back(std::move(r));
+    }
+    if (!AppendResultRecord(path, FormatResultRecord(head, table)))
+        MessagePopup("Waining", "The file can not create!");
+}

@@ -1,0 +1,14 @@
+// The result table of the main panel: one row per step of a cycle (number, text, PASS or
+// FAIL), and at the end of the cycle the whole table appended to the MEID's result file.
+#pragma once
+
+// The result table's control number.
+int TableCtrl();
+
+// Adds row currID ("PASS" for flag 1, else "FAIL"), lets the window draw and handle its
+// events, and advances currID.
+void DispTestResult(int flag, const char* text);
+
+// Appends the current table under its header to the MEID's result file; "Waining" /
+// "The file can not create!" when it cannot be written.
+void StoreTestResult(int verdict, const char* meid);

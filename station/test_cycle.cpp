@@ -1,0 +1,128 @@
+// One cycle runs to its end inside its callback. Its rows and waits let the window handle
+// events, so a second start command can arrive meanwhile; it is ignored.
+#include "test_cycle.h"
+
+#include "counters.h"
+#include "cycle_state.h"
+#include "date_time.h"
+#include "delay.h"
+#include "handset_checks.h"
+#include "main_window.h"
+#include "meid_panels.h"
+#include "message_box.h"
+#include "nv_operations.h"
+#include "panel.h"
+#include "result_file.h"
+#include "result_table.h"
+#include "settings.h"
+#include "station_state.h"
+#include "step_text.h"
+#include "supply_operations.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+bool running = false;
+
+enum class Starter { Start, CallSNWrite };
+
+void PowerUp()
+{
+    if (tsLib.SetVoltageCurrent != nullptr) tsLib.SetVoltageCurrent(0, 3.8, 2.0, error);
+    Delay(0.2);
+    if (tsLib.SwitchPowerSupply != nullptr) tsLib.SwitchPowerSupply(0, 1, error);
+    if (tsLib.SwitchPowerSupplyPort2 != nullptr) tsLib.SwitchPowerSupplyPort2(0, 1, 0.0, 0.5, error);
+}
+
+void PowerDown()
+{
+    if (tsLib.SwitchPowerSupply != nullptr) tsLib.SwitchPowerSupply(0, 0, error);
+    if (tsLib.SwitchPowerSupplyPort2 != nullptr) tsLib.SwitchPowerSupplyPort2(0, 0, 3.8, 1.0, error);
+}
+
+void ShowVerdict(int panel, const char* text, int color)
+{
+    SetCtrlTextColor(panel, MainPanel::kVerdict, color);
+    SetCtrlVal(panel, MainPanel::kVerdict, std::string(text));
+}
+
+void RunCycle(Starter starter)
+{
+    running = true;
+    const int panel = Mainhandle();
+    const bool chineseOnly = starter == Starter::Start;
+    const bool dimStart = starter == Starter::CallSNWrite && ProdInfo.AutoAllocateMEID == 1;
+
+    if (dimStart) SetCtrlDimmed(panel, MainPanel::kStart, true);
+    const double started = Timer();
+    std::snprintf(StartTime, sizeof StartTime, "StartTime          =%s\n", NowDigits().c_str());
+
+    ShowVerdict(panel, "Testing", kColorBlack);
+    int rows = 0;
+    GetNumTableRows(panel, TableCtrl(), rows);
+    if (rows > 0) DeleteTableRows(panel, TableCtrl(), 1, -1);
+    ProcessSystemEvents();
+
+    currID = 1;
+    DispTestResult(1, chineseOnly ? "开始测试" : Lang("Start testing", "开始测试"));
+    if (CommonConfig.GPIB_control == 1) PowerUp();
+
+    const int verdict = fWriteMEID(serialNumber);
+    QLIB_DisconnectServer(MobileHandle);
+    MobileHandle = 0;
+    if (dimStart) SetCtrlDimmed(panel, MainPanel::kStart, false);
+    if (CommonConfig.GPIB_control == 1) PowerDown();
+
+    if (verdict == 1) {
+        ShowVerdict(panel, "PASS", kColorGreen);
+        const double elapsed = Timer() - started;
+        DispTestResult(1, chineseOnly ? "测试时间" : Lang("Test time", "测试时间"));
+        SetTableCellVal(panel, TableCtrl(), currID - 1, 3, Format("%3.2fs", elapsed));
+        PassFailFileWrite("TotalPass.txt", gPassCounter);
+    } else {
+        ShowVerdict(panel, "FAIL", kColorRed);
+        PassFailFileWrite("TotalFail.txt", gFailCounter);
+    }
+    UpdatePassFailInterface();
+    StoreTestResult(verdict, ScanMEID);
+    running = false;
+}
+
+void RefuseWithoutDatabase()
+{
+    MessagePopup("Warn", "Not Connect to SQL server !");
+}
+
+} // namespace
+
+bool CycleRunning()
+{
+    return running;
+}
+
+int START(int, int, int event, void*, int, int)
+{
+    if (event != kEventCommit || running) return 0;
+    if (SQLConnected == 0) {
+        RefuseWithoutDatabase();
+        return 0;
+    }
+    RunCycle(Starter::Start);
+    return 0;
+}
+
+int CallSNWrite(int, int, int event, void*, int eventData1, int)
+{
+    if (running || (event != kEventCommit && event != kEventKeyPress)) return 0;
+    const bool accepted =
+        ProdInfo.AutoAllocateMEID == 1 || (event == kEventKeyPress && eventData1 == kEnterKey);
+    if (!accepted) return 0;
+    if (ProdInfo.ConnectServer != 0 && SQLConnected == 0) {
+        RefuseWithoutDatabase();
+        return 0;
+    }
+    RunCycle(Starter::CallSNWrite);
+    return 0;
+}

@@ -1,0 +1,221 @@
+// The test cycle driven as an operator drives it: the real station in-process, a
+// simulated handset on a pseudo-terminal and a simulated supply on loopback; the MEID is
+// typed into the input box and Enter pressed.
+#include "station_fixture.h"
+
+#include "main_window.h"
+#include "meid_panels.h"
+#include "panel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int mainResult = -99;
+    std::vector<TableRow> rows;
+    std::string verdict;
+    int verdictColor = -1;
+};
+
+Outcome EnterMeid(StationBench& bench, const std::string& meid)
+{
+    Outcome outcome;
+    outcome.mainResult = bench.RunOperator([&] {
+        bench.TypeMeid(meid);
+        bench.PressEnter();
+        outcome.rows = bench.Table();
+        outcome.verdict = bench.Verdict();
+        outcome.verdictColor = bench.VerdictColor();
+    });
+    return outcome;
+}
+
+std::vector<std::string> Texts(const std::vector<TableRow>& rows)
+{
+    std::vector<std::string> texts;
+    for (const auto& r : rows) texts.push_back(r.text);
+    return texts;
+}
+
+std::string Rows(const std::vector<TableRow>& rows)
+{
+    std::string all;
+    for (const auto& r : rows) all += std::to_string(r.number) + "," + r.text + "," + r.result + "\n";
+    return all;
+}
+
+TEST(Cycle, WritesEnteredMeidIntoEmptyHandset)
+{
+    StationBench bench;
+    bench.Product()["SPC"] = "314159";
+    bench.Handset().SetSpc("314159");
+    const Outcome out = EnterMeid(bench, "A0000000002329");
+    ASSERT_EQ(out.mainResult, 0);
+
+    const std::vector<std::string> expected = {
+        "Start testing",        "offcurrent test( 50 uA)", "Power on test( 45 mA)",
+        "Searching Mobile",     "Check Model and SW Ver",  "Check sw ver（SIM_V1.00）",
+        "Read SN",              "Check mobile mode",       "Check process ctrl",
+        "Check SPC",            "Write MEID: A00000000023299", "Read MEID: A00000000023299",
+        "Write process ctrl",   "Test time"};
+    EXPECT_EQ(Texts(out.rows), expected) << Rows(out.rows);
+    for (size_t i = 0; i < out.rows.size(); ++i) {
+        EXPECT_EQ(out.rows[i].number, static_cast<int>(i + 1));
+        if (i + 1 < out.rows.size()) {
+            EXPECT_EQ(out.rows[i].result, "PASS") << out.rows[i].text;
+        }
+    }
+    ASSERT_FALSE(out.rows.empty());
+    EXPECT_TRUE(std::regex_match(out.rows.back().result, std::regex(" ?[0-9]+\\.[0-9]{2}s"))) << out.rows.back().result;
+    EXPECT_EQ(out.verdict, "PASS");
+    EXPECT_EQ(out.verdictColor, kColorGreen);
+
+    EXPECT_EQ(bench.Handset().Meid().value_or(""), "A0000000002329");
+    const handset_sim::ProcessFlags marked{1, 1, 1, 0, 0, 0, 0, 0};
+    EXPECT_EQ(bench.Handset().ProcessCtrl().value_or(handset_sim::ProcessFlags{}), marked);
+    EXPECT_TRUE(fs::exists(bench.StoreDir() / "A0000000002" / "A00000000023299.txt"));
+    EXPECT_EQ(bench.ReadFile(bench.ProgramDir() / "TotalPass.txt").substr(0, 1), "1");
+    EXPECT_FALSE(fs::exists(bench.ProgramDir() / "TotalFail.txt"));
+
+    const std::string record = bench.ReadFile(bench.ProgramDir() / "Result" / "A00000000023299.txt");
+    EXPECT_EQ(record.rfind("[HEAD]\r\nProject            =MEIDSIM\r\n", 0), 0u) << record;
+    EXPECT_NE(record.find("MEID          \t   =A00000000023299\r\n"), std::string::npos);
+    EXPECT_NE(record.find("SerialNum          =12AF000000000000\r\n"), std::string::npos);
+    EXPECT_NE(record.find("Result             =PASS\r\n[Begin]\r\n1,Start testing,PASS\r\n"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(record, std::regex("14,Test time, ?[0-9]+\\.[0-9]{2}s\r\n\\[End\\]\r\n$")));
+    EXPECT_EQ(record.find("314159"), std::string::npos); // the SPC is never written
+
+    // A second handset with the same MEID: the store refuses it, nothing is written.
+    bench.Handset().EraseItem(1943);
+    bench.Handset().SetProcessCtrl({1, 1, 0, 0, 0, 0, 0, 0});
+    const Outcome again = EnterMeid(bench, "A0000000002329");
+    ASSERT_FALSE(again.rows.empty());
+    EXPECT_EQ(again.rows.back().text, "MEID dumplicated");
+    EXPECT_EQ(again.rows.back().result, "FAIL");
+    EXPECT_EQ(again.verdict, "FAIL");
+    EXPECT_FALSE(bench.Handset().Meid().has_value());
+    EXPECT_EQ(bench.ReadFile(bench.ProgramDir() / "TotalFail.txt").substr(0, 1), "1");
+    const std::string both = bench.ReadFile(bench.ProgramDir() / "Result" / "A00000000023299.txt");
+    EXPECT_NE(both.find("Result             =FAIL"), std::string::npos);
+    EXPECT_LT(both.find("Result             =PASS"), both.find("Result             =FAIL"));
+}
+
+struct FailCase {
+    const char* name;
+    std::function<void(StationBench&)> setup;
+    const char* input;
+    const char* lastRow; // text of the last row
+    const char* lastResult;
+    const char* verdict;
+};
+
+void PrintTo(const FailCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CycleCase : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(CycleCase, EndsWithTheRightRow)
+{
+    const FailCase& c = GetParam();
+    StationBench bench;
+    c.setup(bench);
+    const Outcome out = EnterMeid(bench, c.input);
+    ASSERT_FALSE(out.rows.empty()) << c.name;
+    const TableRow& last = out.verdict == "PASS" ? out.rows[out.rows.size() - 2] : out.rows.back();
+    EXPECT_EQ(last.text, c.lastRow) << Rows(out.rows);
+    EXPECT_EQ(last.result, c.lastResult) << Rows(out.rows);
+    EXPECT_EQ(out.verdict, c.verdict);
+}
+
+const FailCase kCases[] = {
+    {"HandsetHoldsEnteredMeid", [](StationBench& b) { b.Handset().SetMeid("A0000000002329"); }, "A0000000002329",
+     "Write process ctrl", "PASS", "PASS"},
+    {"HandsetHoldsOtherMeid", [](StationBench& b) { b.Handset().SetMeid("12345678ABCDEF"); }, "A0000000002329",
+     "MEID already existed，MEID = 12345678ABCDEF2，ErrCode=29", "FAIL", "FAIL"},
+    {"ModeByteOne", [](StationBench& b) { b.Handset().SetMode(1); }, "A0000000002329",
+     "Check mobile mode, ErrCode=ES25", "FAIL", "FAIL"},
+    {"EarlierStationMissing", [](StationBench& b) { b.Handset().SetProcessCtrl({1, 0, 0, 0, 0, 0, 0, 0}); },
+     "A0000000002329", "Check process ctrl, ErrCode=ES24", "FAIL", "FAIL"},
+    {"WrongSpc", [](StationBench& b) { b.Handset().SetSpc("123456"); }, "A0000000002329", "Check SPC, ErrCode=ES26",
+     "FAIL", "FAIL"},
+    {"SpcSettingNotSixDigits", [](StationBench& b) { b.Product()["SPC"] = "12345"; }, "A0000000002329",
+     "Check SPC, ErrCode=ES26", "FAIL", "FAIL"},
+    {"ModelMismatch", [](StationBench& b) { b.Handset().SetModel("OTHER"); }, "A0000000002329",
+     "Check model fail(OTHER) ErrCode=ES09", "FAIL", "FAIL"},
+    {"SoftwareMismatch", [](StationBench& b) { b.Handset().SetSoftwareVersion("SIM_V2.00"); }, "A0000000002329",
+     "Check SW ver(Read SW_VER:SIM_V2.00,SET:SIM_V1.00) ErrCode=ES08", "FAIL", "FAIL"},
+    {"AnswersAfterThreeReconnections", [](StationBench& b) { b.Handset().SetAnswerFromConnection(4); },
+     "A0000000002329", "Write process ctrl", "PASS", "PASS"},
+    {"NoHandset", [](StationBench& b) { b.Handset().SetSilent(true); }, "A0000000002329",
+     "Connect Mobile ErrCode=ES02", "FAIL", "FAIL"},
+    {"OffCurrentTooHigh", [](StationBench& b) { b.Supply().SetOffCurrent(500e-6); }, "A0000000002329",
+     "Off current test (500 u) ErrCode=ES03", "FAIL", "FAIL"},
+    {"PowerOnCurrentTooLow", [](StationBench& b) { b.Supply().SetOnCurrent(5e-3); }, "A0000000002329",
+     "Power on current test(  5 mA) ErrCode=ES04", "FAIL", "FAIL"},
+    {"SupplyNotANumber", [](StationBench& b) { b.Supply().SetFault(supply_sim::SupplyFault::NotANumber); },
+     "A0000000002329", "Off current test (  0 u) ErrCode=ES03", "FAIL", "FAIL"},
+    {"ChineseTexts", [](StationBench& b) { b.Product()["Language"] = "CHINESE"; b.Handset().SetMode(1); },
+     "A0000000002329", "检查手机模式, ErrCode=ES25", "FAIL", "FAIL"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operator, CycleCase, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Cycle, BadCheckDigitTouchesNoHandsetAndMeasuresNothing)
+{
+    StationBench bench;
+    bench.Product()["MEIDlenth"] = "15";
+    const Outcome out = EnterMeid(bench, "A0000000002329A");
+    ASSERT_EQ(out.rows.size(), 2u) << Rows(out.rows);
+    EXPECT_EQ(out.rows[1].text, "Check MEID fail  ErrCode=ES32");
+    EXPECT_EQ(out.rows[1].result, "FAIL");
+    EXPECT_EQ(bench.Handset().Connections(), 0);
+    for (const std::string& command : bench.Supply().Commands()) EXPECT_EQ(command.find("MEAS"), std::string::npos);
+}
+
+TEST(Cycle, StandAloneStationCannotAllocate)
+{
+    StationBench bench;
+    bench.Product()["AutoAllocateMEID"] = "1";
+    Outcome out;
+    out.mainResult = bench.RunOperator([&] {
+        bench.ClickStart();
+        out.rows = bench.Table();
+        out.verdict = bench.Verdict();
+    });
+    ASSERT_FALSE(out.rows.empty());
+    EXPECT_EQ(out.rows.back().text, "Check SPC") << Rows(out.rows);
+    EXPECT_EQ(out.verdict, "FAIL");
+    const auto& messages = bench.Messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const Message& m) {
+        return m.title == "Note" && m.text == "Can not connect to Database";
+    }));
+    EXPECT_FALSE(bench.Handset().Meid().has_value());
+}
+
+TEST(Cycle, CommitAloneStartsNoCycleInEntryMode)
+{
+    StationBench bench;
+    Outcome out;
+    out.mainResult = bench.RunOperator([&] {
+        bench.TypeMeid("A0000000002329");
+        SetCtrlVisible(Mainhandle(), MainPanel::kStart, true);
+        bench.ClickStart();
+        out.rows = bench.Table();
+    });
+    EXPECT_TRUE(out.rows.empty()) << Rows(out.rows);
+    EXPECT_EQ(bench.Handset().Connections(), 0);
+}
+
+} // namespace
