@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the station: builds the default preset, installs the
 # program into the demo station folder demo-station/ (program, libSQL.so, libTextsub.so
-# and MEID.ui side by side), lays out the demo product DEMO there when it is missing, and
-# opens the station window on it. Settings, counters and results in demo-station/ are
-# kept from one run to the next; delete the folder to start afresh.
+# and MEID.ui side by side), lays out the demo product DEMO there when it is missing,
+# puts a simulated empty handset on the fixture and a simulated supply on loopback port
+# 5025, and opens the station window on it. Settings, counters, results and the local
+# MEID store in demo-station/ are kept from one run to the next; delete the folder to
+# start afresh. The simulators end with the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,15 +20,22 @@ product="$station/config/DEMO"
 mkdir -p "$product"
 [ -e "$station/cfg.cfg" ] || printf 'CurrentProductName=DEMO\n' > "$station/cfg.cfg"
 
-[ -e "$product/DEMO_system.ini" ] || cat > "$product/DEMO_system.ini" <<'INI'
-; System settings of the demo product: stand-alone writing (no database), no supply.
+[ -e "$product/DEMO_system.ini" ] || cat > "$product/DEMO_system.ini" <<INI
+; System settings of the demo product: stand-alone writing (no database), a supply.
 [Common]
-GPIB_control=0
+GPIB_control=1
 ; Device of the handset's diagnostic port; ComPort of DEMO_config.txt fills the %d.
-DiagPortPattern=/dev/ttyUSB%d
+; The demo's simulated handset sits here; a real one is /dev/ttyUSB%d.
+DiagPortPattern=$station/sim/ttyDIAG%d
+; Folder of the local MEID store.
+MEIDStoreDir=$station/MEIDStore
+
+[VISA]
+; The supply of GPIBCardNo 0, GPIB_Address 5 is the simulated one on loopback.
+GPIB0::5::0::INSTR=TCPIP0::127.0.0.1::5025::SOCKET
 
 [DEMO]
-ModelName=DEMO-1
+ModelName=MEIDSIM
 SNType=HEX
 MEIDlenth=14
 StationNo=3
@@ -38,13 +47,13 @@ VbatADCChannel=0
 StandardLowVBATADC=0
 StandardHighVBATADC=0
 SetNormalMode=0
-VersionControl=0
-OffCurrentLowlimit=0
-OffCurrentHighlimit=200
+VersionControl=1
+OffCurrentLowlimit=10
+OffCurrentHighlimit=100
 PowerOnCurrentLowLimit=20
-PowerOnCurrentHighLimit=300
-PowerOn_Press_Time=3
-PowerOn_Delay_Time=2
+PowerOnCurrentHighLimit=80
+PowerOn_Press_Time=1
+PowerOn_Delay_Time=0
 VChargerTest=0
 VChargeCurr_Lowlimit=100
 VChargeCurr_Highlimit=900
@@ -58,7 +67,7 @@ INI
 [ -e "$product/DEMO_config.txt" ] || cat > "$product/DEMO_config.txt" <<'TXT'
 ComPort=0
 SNLength=16
-SoftwareVersion=DEMO_SW_1.0
+SoftwareVersion=SIM_V1.00
 LineNo=L01
 MFGID=DEMO
 GPIBCardNo=0
@@ -73,5 +82,20 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     echo "The station window needs a display: run this from a desktop session (DISPLAY or WAYLAND_DISPLAY set)." >&2
     exit 1
 fi
+# An empty handset that the earlier stations 1 and 2 passed, and a supply behind it.
+tools="$PWD/build/default/tools"
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+"$tools/handset-sim/handset-sim" --link "$station/sim/ttyDIAG0" --process-flags 11 --mode 0 \
+    --sn 0123456789ABCDEF --model MEIDSIM --sw-version SIM_V1.00 --spc 000000 &
+pids+=($!)
+"$tools/supply-sim/supply-sim" --port 5025 --model 66309D --off-current 50 --on-current 45 --noise 2 &
+pids+=($!)
+for _ in $(seq 50); do [ -L "$station/sim/ttyDIAG0" ] && break; sleep 0.1; done
+for pid in "${pids[@]}"; do
+    kill -0 "$pid" 2>/dev/null || { echo "A simulator did not start (is port 5025 in use?)." >&2; exit 1; }
+done
+
 echo "Station folder: $station"
-exec "$station/MEID"
+echo "Type or scan an MEID (14 hex digits, e.g. A0000000002329) into the input box and press Enter."
+"$station/MEID"

@@ -1,16 +1,41 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the sanitized build's unit and station tests,
-# then the libFuzzer targets for a bounded time each.
+# then the libFuzzer targets for a bounded time each, and closes with the sum of both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 jobs=$(nproc)
+passed=0
+failed=0
+status=0
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+
+# Runs one preset's tests and adds its counts from CTest's closing line.
+run_tests() {
+    local result=0
+    ctest --preset "$1" 2>&1 | tee "$summary" || result=$?
+    local line
+    line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$summary" | tail -n 1 || true)
+    if [ -n "$line" ]; then
+        local total bad
+        total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+        bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")
+        passed=$((passed + total - bad))
+        failed=$((failed + bad))
+    fi
+    [ "$result" -eq 0 ] || status=1
+}
+
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize
+run_tests sanitize
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
-ctest --preset fuzz
+run_tests fuzz
+
+echo "Tests: $passed passed, $failed failed"
+exit "$status"

@@ -168,7 +168,9 @@ Packet BuildVersionResponse(std::string_view model)
     // Build date and time, then the model name in a field of eight bytes; the station
     // looks at none of it.
     static constexpr std::string_view kBuilt = "Jan 01 201000:00:00";
-    Packet p{kCmdVersion};
+    Packet p;
+    p.reserve(1 + kBuilt.size() + 8);
+    p.push_back(kCmdVersion);
     p.insert(p.end(), kBuilt.begin(), kBuilt.end());
     std::array<char, 8> name{};
     std::memcpy(name.data(), model.data(), std::min(model.size(), name.size()));
@@ -178,7 +180,9 @@ Packet BuildVersionResponse(std::string_view model)
 
 Packet BuildRefusal(std::uint8_t code, std::span<const std::uint8_t> request)
 {
-    Packet p{code};
+    Packet p;
+    p.reserve(1 + request.size());
+    p.push_back(code);
     p.insert(p.end(), request.begin(), request.end());
     return p;
 }
