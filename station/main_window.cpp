@@ -39,6 +39,7 @@ void RedrawMainUIR()
     SetCtrlVal(panel, kRatioCaption, "Ratio");
     SetCtrlCaption(panel, kStart, "START");
     SetMenuBarEntryName(panel, kConfigMenu, "Config");
+    SetMenuBarEntryName(panel, kStartMenu, "Start test");
     SetTableColumnLabel(panel, kResultTable, 1, "No.");
     SetTableColumnLabel(panel, kResultTable, 2, "Test item");
     SetTableColumnLabel(panel, kResultTable, 3, "Result");

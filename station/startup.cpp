@@ -50,11 +50,13 @@ void ResetRunState()
     gFailCounter = 0;
 }
 
-// Start commands: the Start button and Enter in the MEID input box.
+// Start commands: the Start button and Enter in the MEID input box run the cycle of every
+// mode; the menu entry runs the one that always needs the database connection.
 void InstallCycleCallbacks()
 {
     InstallCtrlCallback(Mainhandle(), MainPanel::kStart, CallSNWrite, nullptr);
     InstallCtrlCallback(Mainhandle(), MainPanel::kInputMEID, CallSNWrite, nullptr);
+    InstallMenuCallback(Mainhandle(), MainPanel::kStartMenu, START, nullptr);
 }
 
 void ShowStationTitle()

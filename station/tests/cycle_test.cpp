@@ -5,7 +5,12 @@
 
 #include "main_window.h"
 #include "meid_panels.h"
+#include "agilent.h"
+#include "keithley2306.h"
 #include "panel.h"
+#include "startup.h"
+#include "supply_discovery.h"
+#include "supply_operations.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +221,94 @@ TEST(Cycle, CommitAloneStartsNoCycleInEntryMode)
     });
     EXPECT_TRUE(out.rows.empty()) << Rows(out.rows);
     EXPECT_EQ(bench.Handset().Connections(), 0);
+}
+
+TEST(Cycle, QuitAndSecondStartDuringACycleWaitForItsEnd)
+{
+    StationBench bench;
+    Outcome out;
+    int quitsDuringCycle = 0;
+    out.mainResult = bench.RunOperator([&] {
+        // Both arrive while the cycle's rows and waits let the window handle events.
+        PostDeferredCall([&] {
+            bench.TypeMeid("12345678ABCDEF");
+            bench.PressEnter();
+            Quit(Mainhandle(), 0, kEventCommit, nullptr, 0, 0);
+            ++quitsDuringCycle;
+        });
+        bench.TypeMeid("A0000000002329");
+        bench.PressEnter();
+        out.rows = bench.Table();
+        out.verdict = bench.Verdict();
+    });
+    EXPECT_EQ(out.mainResult, 0);
+    EXPECT_EQ(quitsDuringCycle, 1);
+    EXPECT_EQ(out.verdict, "PASS");
+    ASSERT_FALSE(out.rows.empty());
+    EXPECT_EQ(out.rows.back().text, "Test time");
+    const std::string record = bench.ReadFile(bench.ProgramDir() / "Result" / "A00000000023299.txt");
+    EXPECT_EQ(record.find("[HEAD]", 1), std::string::npos) << "one record only";
+    EXPECT_EQ(bench.Handset().Meid().value_or(""), "A0000000002329");
+    EXPECT_FALSE(fs::exists(bench.ProgramDir() / "Result" / "12345678ABCDEF2.txt"));
+}
+
+TEST(Cycle, DatabaseStartRefusesWithoutConnection)
+{
+    StationBench bench;
+    Outcome out;
+    out.mainResult = bench.RunOperator([&] {
+        bench.TypeMeid("A0000000002329");
+        bench.ChooseMenu(MainPanel::kStartMenu);
+        out.rows = bench.Table();
+    });
+    EXPECT_TRUE(out.rows.empty()) << Rows(out.rows);
+    ASSERT_EQ(bench.Messages().size(), 1u);
+    EXPECT_EQ(bench.Messages()[0].title, "Warn");
+    EXPECT_EQ(bench.Messages()[0].text, "Not Connect to SQL server !");
+    EXPECT_FALSE(fs::exists(bench.ProgramDir() / "TotalFail.txt"));
+    EXPECT_TRUE(fs::is_empty(bench.ProgramDir() / "Result"));
+}
+
+TEST(StartUp, IdentifiesEachSupplyBehindAnAliasAndInstallsItsOperations)
+{
+    using ReadCurrent = int (*)(int, InstrumentError&);
+    using Port2 = int (*)(int, int, double, double, InstrumentError&);
+    const struct {
+        const char* model;
+        int type;
+        ReadCurrent read;
+        Port2 port2;
+    } cases[] = {
+        {"E3631A", 0, Read_Current_AgilentE3631A, SwitchPowerSupplyPort2_Agilent66309},
+        {"66319B", 1, Read_Current_Agilent66309, SwitchPowerSupplyPort2_Agilent66309},
+        {"66309D", 2, Read_Current_Agilent66309, SwitchPowerSupplyPort2_Agilent66309},
+        {"66311B", 3, Read_Current_Agilent66309, SwitchPowerSupplyPort2_Agilent66309},
+        {"66312A", 4, Read_Current_Agilent66309, SwitchPowerSupplyPort2_Agilent66309},
+        {"2306", 5, Read_Current_Keithley2306, SwitchPowerSupplyPort2_2306},
+        {"2304A", 6, Read_Current_Keithley2306, SwitchPowerSupplyPort2_2306},
+        {"2303", 7, Read_Current_Keithley2306, SwitchPowerSupplyPort2_2306},
+        {"2302", 8, Read_Current_Keithley2306, SwitchPowerSupplyPort2_2306},
+    };
+    for (const auto& c : cases) {
+        StationBench bench(c.model);
+        PowerSupply_type = -1;
+        EXPECT_EQ(bench.RunOperator([] {}), 0) << c.model;
+        EXPECT_EQ(PowerSupply_type, c.type) << c.model;
+        EXPECT_EQ(tsLib.Read_Current, c.read) << c.model;
+        EXPECT_EQ(tsLib.SwitchPowerSupplyPort2, c.port2) << c.model;
+        const auto commands = bench.Supply().Commands();
+        EXPECT_NE(std::find(commands.begin(), commands.end(), "*IDN?\n"), commands.end()) << c.model;
+        EXPECT_TRUE(bench.Messages().empty()) << c.model;
+    }
+}
+
+TEST(StartUp, WithoutSupplyControlNoInstrumentIsTouched)
+{
+    StationBench bench;
+    bench.Common()["GPIB_control"] = "0";
+    EXPECT_EQ(bench.RunOperator([] {}), 0);
+    EXPECT_TRUE(bench.Supply().Commands().empty());
+    EXPECT_EQ(tsLib.Read_Current, nullptr);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "visa_library.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QTest>
 #include <QWidget>
 
@@ -44,7 +45,7 @@ void WriteText(const fs::path& path, const std::string& text)
 
 } // namespace
 
-StationBench::StationBench()
+StationBench::StationBench(const std::string& supplyModel)
     : root_(FreshRoot()), programDir_(root_ / "station"), storeDir_(root_ / "store" / "MEID")
 {
     if (const char* home = std::getenv("HOME")) oldHome_ = home;
@@ -63,7 +64,7 @@ StationBench::StationBench()
     handset_->SetSerialNumber({1, 2, 10, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 
     supply_sim::SupplySimOptions supplyOptions;
-    supplyOptions.model = "66309D";
+    supplyOptions.model = supplyModel;
     supplyOptions.load.offCurrent = 50e-6;
     supplyOptions.load.onCurrent = 45e-3;
     supply_ = std::make_unique<supply_sim::SupplySimulator>(supplyOptions);
@@ -149,6 +150,11 @@ void StationBench::PressEnter()
 void StationBench::ClickStart()
 {
     QTest::mouseClick(CtrlWidget(Mainhandle(), MainPanel::kStart), Qt::LeftButton);
+}
+
+void StationBench::ChooseMenu(int entry)
+{
+    MenuEntryAction(Mainhandle(), entry)->trigger();
 }
 
 std::vector<TableRow> StationBench::Table() const

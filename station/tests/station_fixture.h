@@ -30,7 +30,7 @@ class StationBench {
 public:
     // The product's system settings start from a stand-alone station with a supply;
     // Product() and Common() change them before Write().
-    StationBench();
+    explicit StationBench(const std::string& supplyModel = "66309D");
     ~StationBench();
     StationBench(const StationBench&) = delete;
     StationBench& operator=(const StationBench&) = delete;
@@ -50,6 +50,7 @@ public:
     void TypeMeid(const std::string& text);
     void PressEnter();
     void ClickStart();
+    void ChooseMenu(int entry);
     std::vector<TableRow> Table() const;
     std::string Verdict() const;
     int VerdictColor() const;

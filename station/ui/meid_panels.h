@@ -22,4 +22,5 @@ inline constexpr int kStart = 16;        // button: Start
 inline constexpr int kPrintLabel = 17;   // button: print label
 
 inline constexpr int kConfigMenu = 2;    // menu-bar entry: the configuration panel
+inline constexpr int kStartMenu = 3;     // menu-bar entry: a cycle that needs the database
 } // namespace MainPanel
