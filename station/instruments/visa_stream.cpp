@@ -2,8 +2,7 @@
 // of 20 ms so that the window can draw between them.
 #include "visa_stream.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include "delay.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,12 +22,6 @@ namespace {
 constexpr auto kSlice = std::chrono::milliseconds(20);
 constexpr std::size_t kChunk = 4096;
 
-// Paints and timers only: user input stays queued until the station's own loop takes it.
-void KeepWindowDrawn()
-{
-    if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 // Waits until fd is ready for events (or has an error or hang-up to report).
 ViStatus WaitReady(int fd, short events, Deadline deadline)
 {
@@ -39,7 +32,7 @@ ViStatus WaitReady(int fd, short events, Deadline deadline)
         const int ready = poll(&p, 1, static_cast<int>(std::min(left, kSlice).count()));
         if (ready > 0) return VI_SUCCESS;
         if (ready < 0 && errno != EINTR) return VI_ERROR_IO;
-        KeepWindowDrawn();
+        ProcessDrawEvents();
     }
 }
 

@@ -31,3 +31,8 @@ void ProcessSystemEvents()
 {
     if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
 }
+
+void ProcessDrawEvents()
+{
+    if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}

@@ -7,3 +7,7 @@ void Delay(double seconds);
 
 // Lets the window draw and handle the events that are waiting.
 void ProcessSystemEvents();
+
+// Lets the window draw and run its timers only: the operator's input stays queued until
+// the event loop takes it, for waits inside an exchange that must not be re-entered.
+void ProcessDrawEvents();
