@@ -1,11 +1,11 @@
 #include "local_store.h"
 
+#include "descriptor.h"
 #include "meid_text.h"
 #include "settings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -42,8 +42,6 @@ int StoreMEIDRecord(const char* meid)
     if (!StorePaths(meid, group, file)) return 0;
     std::error_code ec;
     std::filesystem::create_directories(group, ec);
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return 0;
-    ::close(fd);
-    return 1;
+    const Descriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    return fd.Get() < 0 ? 0 : 1;
 }

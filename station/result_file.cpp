@@ -1,6 +1,7 @@
 #include "result_file.h"
 
 #include "date_time.h"
+#include "descriptor.h"
 #include "cycle_state.h"
 #include "meid_text.h"
 #include "settings.h"
@@ -91,16 +92,15 @@ std::string FormatResultRecord(const std::string& head, const std::vector<Result
 
 bool AppendResultRecord(const std::string& path, const std::string& record)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (fd.Get() < 0) return false;
     size_t done = 0;
     while (done < record.size()) {
-        const ssize_t n = ::write(fd, record.data() + done, record.size() - done);
+        const ssize_t n = ::write(fd.Get(), record.data() + done, record.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    const bool whole = done == record.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    return whole;
+    const bool synced = done == record.size() && ::fsync(fd.Get()) == 0;
+    return fd.Close() && synced;
 }

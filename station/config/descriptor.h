@@ -17,6 +17,8 @@ public:
     int Get() const { return fd_; }
     // Closes now; true when everything written reached the file.
     bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+    // Hands the descriptor over to a new owner.
+    int Release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;

@@ -3,6 +3,7 @@
 #include "visa_stream.h"
 
 #include "delay.h"
+#include "descriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -47,38 +48,22 @@ struct AddressList {
     }
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0) close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 ViStatus ConnectOne(const addrinfo& address, Deadline deadline, int& connected)
 {
     Descriptor fd(socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol));
-    if (fd.get() < 0) return VI_ERROR_IO;
-    if (connect(fd.get(), address.ai_addr, address.ai_addrlen) != 0) {
+    if (fd.Get() < 0) return VI_ERROR_IO;
+    if (connect(fd.Get(), address.ai_addr, address.ai_addrlen) != 0) {
         if (errno != EINPROGRESS) return VI_ERROR_RSRC_NFOUND;
-        const ViStatus waited = WaitReady(fd.get(), POLLOUT, deadline);
+        const ViStatus waited = WaitReady(fd.Get(), POLLOUT, deadline);
         if (waited < 0) return waited == VI_ERROR_TMO ? VI_ERROR_RSRC_NFOUND : waited;
         int failure = 0;
         socklen_t size = sizeof failure;
-        if (getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &failure, &size) != 0 || failure != 0) return VI_ERROR_RSRC_NFOUND;
+        if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &failure, &size) != 0 || failure != 0) return VI_ERROR_RSRC_NFOUND;
     }
     // Commands are short and each waits for its reply: send them at once.
     const int on = 1;
-    setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    connected = fd.release();
+    setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    connected = fd.Release();
     return VI_SUCCESS;
 }
 
@@ -114,16 +99,16 @@ ViStatus VisaStream::ConnectTcp(const std::string& host, const std::string& port
 ViStatus VisaStream::OpenSerial(const std::string& device, std::unique_ptr<VisaStream>& stream)
 {
     Descriptor fd(open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return VI_ERROR_RSRC_NFOUND;
+    if (fd.Get() < 0) return VI_ERROR_RSRC_NFOUND;
     termios line{};
-    if (tcgetattr(fd.get(), &line) != 0) return VI_ERROR_RSRC_NFOUND;
+    if (tcgetattr(fd.Get(), &line) != 0) return VI_ERROR_RSRC_NFOUND;
     cfmakeraw(&line);
     line.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | CRTSCTS | PARENB);
     line.c_cflag |= CLOCAL | CREAD | CS8;
     cfsetispeed(&line, B9600);
     cfsetospeed(&line, B9600);
-    if (tcsetattr(fd.get(), TCSANOW, &line) != 0) return VI_ERROR_IO;
-    stream.reset(new VisaStream(fd.release(), false));
+    if (tcsetattr(fd.Get(), TCSANOW, &line) != 0) return VI_ERROR_IO;
+    stream.reset(new VisaStream(fd.Release(), false));
     return VI_SUCCESS;
 }
 
