@@ -8,6 +8,7 @@
 
 #include "handset_simulator.h"
 #include "sim_options.h"
+#include "stop_signals.h"
 
 int main(int argc, char** argv)
 {
@@ -24,13 +25,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // Blocked before the serving thread starts, so only this thread takes them.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    const sigset_t stop = BlockStopSignals();
 
     try {
         handset_sim::HandsetSimulator sim(cl.options);

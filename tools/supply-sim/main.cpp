@@ -1,5 +1,6 @@
 // supply-sim: a simulated programmable supply with a handset behind its outputs, on a
 // loopback TCP port, until SIGINT or SIGTERM.
+#include "stop_signals.h"
 #include "supply_simulator.h"
 
 #include <charconv>
@@ -101,13 +102,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // Blocked before the serving thread starts, so only this thread takes them.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    const sigset_t stop = BlockStopSignals();
 
     try {
         supply_sim::SupplySimulator sim(options);
