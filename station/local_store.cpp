@@ -1,6 +1,7 @@
 #include "local_store.h"
 
 #include "descriptor.h"
+#include "file_replace.h"
 #include "meid_text.h"
 #include "settings.h"
 
@@ -43,5 +44,8 @@ int StoreMEIDRecord(const char* meid)
     std::error_code ec;
     std::filesystem::create_directories(group, ec);
     const Descriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    return fd.Get() < 0 ? 0 : 1;
+    if (fd.Get() < 0) return 0;
+    // The entry is what keeps the MEID from a second handset: it must survive a power cut.
+    SyncFolderOf(file);
+    return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "date_time.h"
 #include "descriptor.h"
+#include "file_replace.h"
 #include "cycle_state.h"
 #include "meid_text.h"
 #include "settings.h"
@@ -102,5 +103,7 @@ bool AppendResultRecord(const std::string& path, const std::string& record)
         done += static_cast<size_t>(n);
     }
     const bool synced = done == record.size() && ::fsync(fd.Get()) == 0;
-    return fd.Close() && synced;
+    if (!fd.Close() || !synced) return false;
+    SyncFolderOf(path);
+    return true;
 }

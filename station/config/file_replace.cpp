@@ -75,7 +75,17 @@ bool ReplaceFile(const std::string& path, std::string_view content)
     const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
     if (::fchmod(fd, mode) != 0) return false;
     if (!WriteAll(fd, content) || ::fsync(fd) != 0 || !temp.File().Close()) return false;
-    return temp.RenameTo(path);
+    if (!temp.RenameTo(path)) return false;
+    SyncFolderOf(path);
+    return true;
+}
+
+void SyncFolderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) ::fsync(dir.Get());
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content)

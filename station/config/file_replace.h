@@ -11,6 +11,10 @@
 // take the new file or the write or rename fails; the old file is then untouched.
 bool ReplaceFile(const std::string& path, std::string_view content);
 
+// Makes the folder entry of path (a file just made or renamed) reach the disk, so that a
+// power cut cannot take the file's name away again.
+void SyncFolderOf(const std::string& path);
+
 // Reads the whole file at path into content; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& content);
 
