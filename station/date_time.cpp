@@ -4,30 +4,16 @@
 #include <cstdio>
 #include <ctime>
 
-namespace {
-std::tm LocalNow()
+DateTimeText DateTimeNow()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    localtime_r(&now, &parts);
-    return parts;
-}
-} // namespace
-
-std::string DateStr()
-{
-    const std::tm t = LocalNow();
-    char text[40];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
-    return text;
-}
-
-std::string TimeStr()
-{
-    const std::tm t = LocalNow();
-    char text[40];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-    return text;
+    std::tm t{};
+    localtime_r(&now, &t);
+    char date[40];
+    char time[40];
+    std::snprintf(date, sizeof date, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    return {date, time};
 }
 
 double Timer()

@@ -4,8 +4,14 @@
 
 #include <string>
 
-std::string DateStr();
-std::string TimeStr();
+struct DateTimeText {
+    std::string date;
+    std::string time;
+};
+
+// Date and time of one and the same moment, so that a record written at midnight cannot
+// pair one day's date with the next day's time.
+DateTimeText DateTimeNow();
 
 // Seconds since an arbitrary fixed point, for measuring a cycle's length.
 double Timer();

@@ -41,8 +41,9 @@ std::string NowDigits()
 {
     char date[3][kSlotWidth]{};
     char time[3][kSlotWidth]{};
-    GetStringsFromSource(DateStr().c_str(), '-', date, 3);
-    GetStringsFromSource(TimeStr().c_str(), ':', time, 3);
+    const DateTimeText now = DateTimeNow();
+    GetStringsFromSource(now.date.c_str(), '-', date, 3);
+    GetStringsFromSource(now.time.c_str(), ':', time, 3);
     return std::string(date[2]) + date[0] + date[1] + time[0] + time[1] + time[2];
 }
 
