@@ -21,7 +21,6 @@ constexpr double kFixedWaits = 0.2 + 1.0 + 1.0 + 0.5;
 void StandAloneCycle(benchmark::State& state)
 {
     StationBench bench;
-    bench.Common()["MEIDStoreDir"] = (bench.ProgramDir().parent_path() / "bench-store").string();
     unsigned next = 0x100000;
     bench.RunOperator([&] {
         for (auto _ : state) {

@@ -22,8 +22,8 @@ if(BUILD_TESTING)
     # A whole station on the bench: the program's code with both simulators.
     add_library(station_bench STATIC tests/station_fixture.cpp)
     target_include_directories(station_bench PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    target_compile_definitions(station_bench PRIVATE MEID_UI_FILE="${CMAKE_CURRENT_SOURCE_DIR}/ui/MEID.ui")
-    target_link_libraries(station_bench PUBLIC station_sequence handset_sim_core supply_sim_core Qt6::Test)
+    target_link_libraries(station_bench PUBLIC station_sequence station_test_support handset_sim_core supply_sim_core
+                                               Qt6::Test)
     meid_warnings(station_bench)
 
     meid_test(station_cycle_tests SOURCES tests/cycle_test.cpp LIBS station_bench)

@@ -27,6 +27,17 @@ void DispTestResult(int flag, const char* text)
     ++currID;
 }
 
+int FailStep(const std::string& text)
+{
+    DispTestResult(0, text.c_str());
+    return 0;
+}
+
+void PassStep(const std::string& text)
+{
+    DispTestResult(1, text.c_str());
+}
+
 void StoreTestResult(int verdict, const char* meid)
 {
     char path[260];

@@ -2,12 +2,19 @@
 // FAIL), and at the end of the cycle the whole table appended to the MEID's result file.
 #pragma once
 
+#include <string>
+
 // The result table's control number.
 int TableCtrl();
 
 // Adds row currID ("PASS" for flag 1, else "FAIL"), lets the window draw and handle its
 // events, and advances currID.
 void DispTestResult(int flag, const char* text);
+
+// A step's row: FailStep adds a FAIL row and gives 0, the result of the failed step;
+// PassStep adds a PASS row.
+int FailStep(const std::string& text);
+void PassStep(const std::string& text);
 
 // Appends the current table under its header to the MEID's result file; "Waining" /
 // "The file can not create!" when it cannot be written.

@@ -18,12 +18,6 @@
 
 namespace {
 
-int Fail(const std::string& text)
-{
-    DispTestResult(0, text.c_str());
-    return 0;
-}
-
 bool SameMeid(const char* a, const char* b)
 {
     return std::strncmp(a, b, 14) == 0;
@@ -46,19 +40,19 @@ int DoWriteMEID_NoServer()
 {
     const int panel = Mainhandle();
     char inHandset[16] = {};
-    if (Read_MEID(MobileHandle, inHandset, 3) != 1) return Fail(ReadMeidFailure(27));
+    if (Read_MEID(MobileHandle, inHandset, 3) != 1) return FailStep(ReadMeidFailure(27));
 
     if (std::strcmp(inHandset, "00000000000000") == 0) {
         SetCtrlVal(panel, MainPanel::kLastMEID, std::string(ScanMEID));
-        if (CheckDuplicateLocal(ScanMEID) == 0) return Fail(Lang("MEID dumplicated", "扫描输入的MEID 重号"));
+        if (CheckDuplicateLocal(ScanMEID) == 0) return FailStep(Lang("MEID dumplicated", "扫描输入的MEID 重号"));
         if (WriteMEID(MobileHandle, ScanMEID, 3) != 1)
-            return Fail(Format(EnglishTexts() ? "Write MEID, ErrCode=ES%02d" : "写入MEID, ErrCode=ES%02d", 28));
-        DispTestResult(1, Format(EnglishTexts() ? "Write MEID: %s" : "写入MEID: %s", ScanMEID).c_str());
+            return FailStep(Format(EnglishTexts() ? "Write MEID, ErrCode=ES%02d" : "写入MEID, ErrCode=ES%02d", 28));
+        PassStep(Format(EnglishTexts() ? "Write MEID: %s" : "写入MEID: %s", ScanMEID));
 
         char readBack[16] = {};
         if (Read_MEID(MobileHandle, readBack, 3) != 1 || !SameMeid(readBack, ScanMEID))
-            return Fail(ReadMeidFailure(28));
-        DispTestResult(1, Format(EnglishTexts() ? "Read MEID: %s" : "读取MEID: %s", ScanMEID).c_str());
+            return FailStep(ReadMeidFailure(28));
+        PassStep(Format(EnglishTexts() ? "Read MEID: %s" : "读取MEID: %s", ScanMEID));
         StoreMEIDRecord(ScanMEID);
         return 1;
     }
@@ -66,9 +60,9 @@ int DoWriteMEID_NoServer()
     inHandset[14] = static_cast<char>(CalMEIDChecksum(inHandset));
     inHandset[15] = '\0';
     StoreMEIDRecord(inHandset);
-    if (!SameMeid(inHandset, ScanMEID)) return Fail(AlreadyExisted(inHandset));
+    if (!SameMeid(inHandset, ScanMEID)) return FailStep(AlreadyExisted(inHandset));
 
-    DispTestResult(1, AlreadyExisted(inHandset).c_str());
+    PassStep(AlreadyExisted(inHandset));
     SetCtrlVal(panel, MainPanel::kLastMEID, std::string(inHandset));
     std::memcpy(ScanMEID, inHandset, sizeof ScanMEID);
     return 1;

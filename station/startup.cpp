@@ -118,9 +118,8 @@ void MakeResultFolder()
 
 void ApplyWorkstationSettings()
 {
-    if (QLIB_SetDiagPortPattern(Workstation.DiagPortPattern.c_str()) == 0)
-        MessagePopup("Warning", "The setting DiagPortPattern " + Workstation.DiagPortPattern +
-                                    " must name a device path with one %d for the port number!");
+    // The settings reader keeps only patterns the link takes.
+    QLIB_SetDiagPortPattern(Workstation.DiagPortPattern.c_str());
     SetVisaAliasResolver([](const std::string& resource) {
         return SystemConfigValue("VISA", resource).value_or(std::string());
     });

@@ -97,11 +97,6 @@ void RefuseWithoutDatabase()
 
 } // namespace
 
-bool CycleRunning()
-{
-    return running;
-}
-
 int START(int, int, int event, void*, int, int)
 {
     if (event != kEventCommit || running) return 0;

@@ -6,6 +6,7 @@
 #include "home_folder.h"
 #include "ini_file.h"
 #include "message_box.h"
+#include "port_pattern.h"
 #include "settings.h"
 #include "text_fields.h"
 
@@ -81,22 +82,10 @@ void Apply(const RequiredKey& key, const std::string& value)
 
 // An absolute device path with exactly one "%d" and no other conversion ("%%" is a '%'),
 // so that formatting a port number into it is safe.
+// The handset link takes the pattern; the settings insist on an absolute device path.
 bool IsDevicePattern(std::string_view pattern)
 {
-    if (!pattern.starts_with('/')) return false;
-    int numbers = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '%') continue;
-        if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
-            ++i;
-        } else if (i + 1 < pattern.size() && pattern[i + 1] == 'd') {
-            ++numbers;
-            ++i;
-        } else {
-            return false;
-        }
-    }
-    return numbers == 1;
+    return pattern.starts_with('/') && diag::IsPortPatternValid(pattern);
 }
 
 void ReadWorkstationKeys(const std::string& path, const std::string& product)

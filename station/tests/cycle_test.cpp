@@ -61,7 +61,7 @@ std::string Rows(const std::vector<TableRow>& rows)
 TEST(Cycle, WritesEnteredMeidIntoEmptyHandset)
 {
     StationBench bench;
-    bench.Product()["SPC"] = "314159";
+    bench.Station().Set("SPC", "314159");
     bench.Handset().SetSpc("314159");
     const Outcome out = EnterMeid(bench, "A0000000002329");
     ASSERT_EQ(out.mainResult, 0);
@@ -88,10 +88,10 @@ TEST(Cycle, WritesEnteredMeidIntoEmptyHandset)
     const handset_sim::ProcessFlags marked{1, 1, 1, 0, 0, 0, 0, 0};
     EXPECT_EQ(bench.Handset().ProcessCtrl().value_or(handset_sim::ProcessFlags{}), marked);
     EXPECT_TRUE(fs::exists(bench.StoreDir() / "A0000000002" / "A00000000023299.txt"));
-    EXPECT_EQ(bench.ReadFile(bench.ProgramDir() / "TotalPass.txt").substr(0, 1), "1");
+    EXPECT_EQ(ReadTextFile((bench.ProgramDir() / "TotalPass.txt").string()).substr(0, 1), "1");
     EXPECT_FALSE(fs::exists(bench.ProgramDir() / "TotalFail.txt"));
 
-    const std::string record = bench.ReadFile(bench.ProgramDir() / "Result" / "A00000000023299.txt");
+    const std::string record = ReadTextFile((bench.ProgramDir() / "Result" / "A00000000023299.txt").string());
     EXPECT_EQ(record.rfind("[HEAD]\r\nProject            =MEIDSIM\r\n", 0), 0u) << record;
     EXPECT_NE(record.find("MEID          \t   =A00000000023299\r\n"), std::string::npos);
     EXPECT_NE(record.find("SerialNum          =12AF000000000000\r\n"), std::string::npos);
@@ -108,8 +108,8 @@ TEST(Cycle, WritesEnteredMeidIntoEmptyHandset)
     EXPECT_EQ(again.rows.back().result, "FAIL");
     EXPECT_EQ(again.verdict, "FAIL");
     EXPECT_FALSE(bench.Handset().Meid().has_value());
-    EXPECT_EQ(bench.ReadFile(bench.ProgramDir() / "TotalFail.txt").substr(0, 1), "1");
-    const std::string both = bench.ReadFile(bench.ProgramDir() / "Result" / "A00000000023299.txt");
+    EXPECT_EQ(ReadTextFile((bench.ProgramDir() / "TotalFail.txt").string()).substr(0, 1), "1");
+    const std::string both = ReadTextFile((bench.ProgramDir() / "Result" / "A00000000023299.txt").string());
     EXPECT_NE(both.find("Result             =FAIL"), std::string::npos);
     EXPECT_LT(both.find("Result             =PASS"), both.find("Result             =FAIL"));
 }
@@ -118,9 +118,9 @@ struct FailCase {
     const char* name;
     std::function<void(StationBench&)> setup;
     const char* input;
-    const char* lastRow; // text of the last row
-    const char* lastResult;
+    const char* lastRow; // text of the last row (of the last step before the time row)
     const char* verdict;
+    std::function<void(StationBench&)> after = {}; // what else the case must have left
 };
 
 void PrintTo(const FailCase& c, std::ostream* os)
@@ -139,39 +139,51 @@ TEST_P(CycleCase, EndsWithTheRightRow)
     ASSERT_FALSE(out.rows.empty()) << c.name;
     const TableRow& last = out.verdict == "PASS" ? out.rows[out.rows.size() - 2] : out.rows.back();
     EXPECT_EQ(last.text, c.lastRow) << Rows(out.rows);
-    EXPECT_EQ(last.result, c.lastResult) << Rows(out.rows);
+    EXPECT_EQ(last.result, c.verdict) << Rows(out.rows);
     EXPECT_EQ(out.verdict, c.verdict);
+    if (c.after) c.after(bench);
 }
+
+constexpr std::uint8_t kNvWrite = 0x27;
+constexpr std::uint8_t kSpcRequest = 0x41;
 
 const FailCase kCases[] = {
     {"HandsetHoldsEnteredMeid", [](StationBench& b) { b.Handset().SetMeid("A0000000002329"); }, "A0000000002329",
-     "Write process ctrl", "PASS", "PASS"},
+     "Write process ctrl", "PASS",
+     [](StationBench& b) { EXPECT_EQ(b.Handset().CountNv(kNvWrite, 1943), 0); }},
     {"HandsetHoldsOtherMeid", [](StationBench& b) { b.Handset().SetMeid("12345678ABCDEF"); }, "A0000000002329",
-     "MEID already existed，MEID = 12345678ABCDEF2，ErrCode=29", "FAIL", "FAIL"},
+     "MEID already existed，MEID = 12345678ABCDEF2，ErrCode=29", "FAIL",
+     [](StationBench& b) {
+         EXPECT_TRUE(fs::exists(b.StoreDir() / "12345678ABC" / "12345678ABCDEF2.txt"));
+         EXPECT_EQ(b.Handset().Meid().value_or(""), "12345678ABCDEF");
+     }},
     {"ModeByteOne", [](StationBench& b) { b.Handset().SetMode(1); }, "A0000000002329",
-     "Check mobile mode, ErrCode=ES25", "FAIL", "FAIL"},
+     "Check mobile mode, ErrCode=ES25", "FAIL"},
     {"EarlierStationMissing", [](StationBench& b) { b.Handset().SetProcessCtrl({1, 0, 0, 0, 0, 0, 0, 0}); },
-     "A0000000002329", "Check process ctrl, ErrCode=ES24", "FAIL", "FAIL"},
+     "A0000000002329", "Check process ctrl, ErrCode=ES24", "FAIL"},
     {"WrongSpc", [](StationBench& b) { b.Handset().SetSpc("123456"); }, "A0000000002329", "Check SPC, ErrCode=ES26",
-     "FAIL", "FAIL"},
-    {"SpcSettingNotSixDigits", [](StationBench& b) { b.Product()["SPC"] = "12345"; }, "A0000000002329",
-     "Check SPC, ErrCode=ES26", "FAIL", "FAIL"},
+     "FAIL"},
+    {"SpcSettingNotSixDigits", [](StationBench& b) { b.Station().Set("SPC", "12345"); }, "A0000000002329",
+     "Check SPC, ErrCode=ES26", "FAIL",
+     [](StationBench& b) {
+         for (const auto& request : b.Handset().Requests()) EXPECT_NE(request.command, kSpcRequest);
+     }},
     {"ModelMismatch", [](StationBench& b) { b.Handset().SetModel("OTHER"); }, "A0000000002329",
-     "Check model fail(OTHER) ErrCode=ES09", "FAIL", "FAIL"},
+     "Check model fail(OTHER) ErrCode=ES09", "FAIL"},
     {"SoftwareMismatch", [](StationBench& b) { b.Handset().SetSoftwareVersion("SIM_V2.00"); }, "A0000000002329",
-     "Check SW ver(Read SW_VER:SIM_V2.00,SET:SIM_V1.00) ErrCode=ES08", "FAIL", "FAIL"},
+     "Check SW ver(Read SW_VER:SIM_V2.00,SET:SIM_V1.00) ErrCode=ES08", "FAIL"},
     {"AnswersAfterThreeReconnections", [](StationBench& b) { b.Handset().SetAnswerFromConnection(4); },
-     "A0000000002329", "Write process ctrl", "PASS", "PASS"},
+     "A0000000002329", "Write process ctrl", "PASS"},
     {"NoHandset", [](StationBench& b) { b.Handset().SetSilent(true); }, "A0000000002329",
-     "Connect Mobile ErrCode=ES02", "FAIL", "FAIL"},
+     "Connect Mobile ErrCode=ES02", "FAIL"},
     {"OffCurrentTooHigh", [](StationBench& b) { b.Supply().SetOffCurrent(500e-6); }, "A0000000002329",
-     "Off current test (500 u) ErrCode=ES03", "FAIL", "FAIL"},
+     "Off current test (500 u) ErrCode=ES03", "FAIL"},
     {"PowerOnCurrentTooLow", [](StationBench& b) { b.Supply().SetOnCurrent(5e-3); }, "A0000000002329",
-     "Power on current test(  5 mA) ErrCode=ES04", "FAIL", "FAIL"},
+     "Power on current test(  5 mA) ErrCode=ES04", "FAIL"},
     {"SupplyNotANumber", [](StationBench& b) { b.Supply().SetFault(supply_sim::SupplyFault::NotANumber); },
-     "A0000000002329", "Off current test (  0 u) ErrCode=ES03", "FAIL", "FAIL"},
-    {"ChineseTexts", [](StationBench& b) { b.Product()["Language"] = "CHINESE"; b.Handset().SetMode(1); },
-     "A0000000002329", "检查手机模式, ErrCode=ES25", "FAIL", "FAIL"},
+     "A0000000002329", "Off current test (  0 u) ErrCode=ES03", "FAIL"},
+    {"ChineseTexts", [](StationBench& b) { b.Station().Set("Language", "CHINESE"); b.Handset().SetMode(1); },
+     "A0000000002329", "检查手机模式, ErrCode=ES25", "FAIL"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operator, CycleCase, ::testing::ValuesIn(kCases),
@@ -180,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Operator, CycleCase, ::testing::ValuesIn(kCases),
 TEST(Cycle, BadCheckDigitTouchesNoHandsetAndMeasuresNothing)
 {
     StationBench bench;
-    bench.Product()["MEIDlenth"] = "15";
+    bench.Station().Set("MEIDlenth", "15");
     const Outcome out = EnterMeid(bench, "A0000000002329A");
     ASSERT_EQ(out.rows.size(), 2u) << Rows(out.rows);
     EXPECT_EQ(out.rows[1].text, "Check MEID fail  ErrCode=ES32");
@@ -192,7 +204,7 @@ TEST(Cycle, BadCheckDigitTouchesNoHandsetAndMeasuresNothing)
 TEST(Cycle, StandAloneStationCannotAllocate)
 {
     StationBench bench;
-    bench.Product()["AutoAllocateMEID"] = "1";
+    bench.Station().Set("AutoAllocateMEID", "1");
     Outcome out;
     out.mainResult = bench.RunOperator([&] {
         bench.ClickStart();
@@ -246,7 +258,7 @@ TEST(Cycle, QuitAndSecondStartDuringACycleWaitForItsEnd)
     EXPECT_EQ(out.verdict, "PASS");
     ASSERT_FALSE(out.rows.empty());
     EXPECT_EQ(out.rows.back().text, "Test time");
-    const std::string record = bench.ReadFile(bench.ProgramDir() / "Result" / "A00000000023299.txt");
+    const std::string record = ReadTextFile((bench.ProgramDir() / "Result" / "A00000000023299.txt").string());
     EXPECT_EQ(record.find("[HEAD]", 1), std::string::npos) << "one record only";
     EXPECT_EQ(bench.Handset().Meid().value_or(""), "A0000000002329");
     EXPECT_FALSE(fs::exists(bench.ProgramDir() / "Result" / "12345678ABCDEF2.txt"));
@@ -305,7 +317,7 @@ TEST(StartUp, IdentifiesEachSupplyBehindAnAliasAndInstallsItsOperations)
 TEST(StartUp, WithoutSupplyControlNoInstrumentIsTouched)
 {
     StationBench bench;
-    bench.Common()["GPIB_control"] = "0";
+    bench.Station().SetCommon("GPIB_control", "0");
     EXPECT_EQ(bench.RunOperator([] {}), 0);
     EXPECT_TRUE(bench.Supply().Commands().empty());
     EXPECT_EQ(tsLib.Read_Current, nullptr);

@@ -1,16 +1,16 @@
 // A whole station on the bench for tests and benchmarks: a station folder of its own
-// (program folder with the main panel file, a product DEMO with its three settings files),
-// a simulated handset on a pseudo-terminal and a simulated supply on loopback behind a
-// VISA alias. RunOperator starts the real station in-process, lets the given actions run
-// from its event loop as an operator would, and quits it.
+// (test_support.h's, product DEMO) set up for stand-alone writing with a supply, a
+// simulated handset on a pseudo-terminal and a simulated supply on loopback behind a VISA
+// alias. RunOperator starts the real station in-process, lets the given actions run from
+// its event loop as an operator would, and quits it.
 #pragma once
 
 #include "handset_simulator.h"
 #include "supply_simulator.h"
+#include "test_support.h"
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,32 +21,21 @@ struct TableRow {
     std::string result;
 };
 
-struct Message {
-    std::string title;
-    std::string text;
-};
-
 class StationBench {
 public:
-    // The product's system settings start from a stand-alone station with a supply;
-    // Product() and Common() change them before Write().
     explicit StationBench(const std::string& supplyModel = "66309D");
-    ~StationBench();
     StationBench(const StationBench&) = delete;
     StationBench& operator=(const StationBench&) = delete;
 
-    std::map<std::string, std::string>& Product() { return product_; }
-    std::map<std::string, std::string>& Common() { return common_; }
-    // Writes the settings files (called by RunOperator when not done yet).
-    void Write();
-
+    // The settings; RunOperator writes the system settings file.
+    StationFolder& Station() { return station_; }
     handset_sim::HandsetSimulator& Handset() { return *handset_; }
     supply_sim::SupplySimulator& Supply() { return *supply_; }
 
     // Starts the station, runs actions from its event loop, quits; main's result.
     int RunOperator(const std::function<void()>& actions);
 
-    // Operator actions (inside RunOperator).
+    // Operator actions and what the operator sees (inside RunOperator).
     void TypeMeid(const std::string& text);
     void PressEnter();
     void ClickStart();
@@ -55,20 +44,14 @@ public:
     std::string Verdict() const;
     int VerdictColor() const;
 
-    const std::vector<Message>& Messages() const { return messages_; }
-    const std::filesystem::path& ProgramDir() const { return programDir_; }
-    const std::filesystem::path& StoreDir() const { return storeDir_; }
-    std::string ReadFile(const std::filesystem::path& path) const;
+    const std::vector<Message>& Messages() const { return messages_.Messages(); }
+    std::filesystem::path ProgramDir() const { return station_.Dir(); }
+    std::filesystem::path StoreDir() const { return temp_ / "store/MEID"; }
 
 private:
-    std::filesystem::path root_;
-    std::filesystem::path programDir_;
-    std::filesystem::path storeDir_;
-    std::string oldHome_;
-    std::map<std::string, std::string> product_;
-    std::map<std::string, std::string> common_;
-    bool written_ = false;
-    std::vector<Message> messages_;
+    TempFolder temp_;
     std::unique_ptr<handset_sim::HandsetSimulator> handset_;
     std::unique_ptr<supply_sim::SupplySimulator> supply_;
+    StationFolder station_;
+    MessageRecorder messages_;
 };

@@ -103,9 +103,11 @@ StationFolder::StationFolder(const std::string& dir, const std::string& product)
     fs::create_directories(dir_);
     fs::copy_file(MainPanelSource(), dir_ + "/MEID.ui", fs::copy_options::overwrite_existing);
     WriteTextFile(StationFile(), "CurrentProductName=" + product_ + "\n");
-    WriteTextFile(ProductFile(), "ComPort=4\nSNLength=16\nSoftwareVersion=DEMO_SW_1.0\nLineNo=L01\nMFGID=DEMO\n"
-                                 "GPIBCardNo=0\nGPIB_Address=5\nSNPrefix=DM\nServerName=localhost\nUserID=station\n"
-                                 "Password=\n");
+    product_lines_ = {{"ComPort", "4"},          {"SNLength", "16"},      {"SoftwareVersion", "DEMO_SW_1.0"},
+                      {"LineNo", "L01"},         {"MFGID", "DEMO"},       {"GPIBCardNo", "0"},
+                      {"GPIB_Address", "5"},     {"SNPrefix", "DM"},      {"ServerName", "localhost"},
+                      {"UserID", "station"},     {"Password", ""}};
+    WriteProductFile();
     WriteSystemFile();
 }
 
@@ -146,11 +148,39 @@ void StationFolder::Remove(const std::string& key)
     std::erase_if(common_, [&key](const auto& entry) { return entry.first == key; });
 }
 
+void StationFolder::SetInSection(const std::string& section, const std::string& key, const std::string& value)
+{
+    for (auto& [name, keys] : sections_) {
+        if (name == section) {
+            SetIn(keys, key, value);
+            return;
+        }
+    }
+    sections_.push_back({section, {{key, value}}});
+}
+
 void StationFolder::WriteSystemFile() const
 {
     std::string text = "[Common]\n";
     for (const auto& [key, value] : common_) text += key + "=" + value + "\n";
     text += "\n[" + product_ + "]\n";
     for (const auto& [key, value] : product_keys_) text += key + "=" + value + "\n";
+    for (const auto& [section, keys] : sections_) {
+        text += "\n[" + section + "]\n";
+        for (const auto& [key, value] : keys) text += key + "=" + value + "\n";
+    }
     WriteTextFile(SystemFile(), text);
+}
+
+void StationFolder::SetProductLine(const std::string& key, const std::string& value)
+{
+    SetIn(product_lines_, key, value);
+    WriteProductFile();
+}
+
+void StationFolder::WriteProductFile() const
+{
+    std::string text;
+    for (const auto& [key, value] : product_lines_) text += key + "=" + value + "\n";
+    WriteTextFile(ProductFile(), text);
 }

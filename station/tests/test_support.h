@@ -79,14 +79,22 @@ public:
     void Set(const std::string& key, const std::string& value);
     void SetCommon(const std::string& key, const std::string& value);
     void Remove(const std::string& key);
+    // Sets a key of a further section of the system settings file (such as "VISA").
+    void SetInSection(const std::string& section, const std::string& key, const std::string& value);
     void WriteSystemFile() const;
+    // Sets the value of a line of the product configuration file ("ComPort", ...) and
+    // writes the file anew.
+    void SetProductLine(const std::string& key, const std::string& value);
 
 private:
     using Keys = std::vector<std::pair<std::string, std::string>>;
     static void SetIn(Keys& keys, const std::string& key, const std::string& value);
+    void WriteProductFile() const;
 
     std::string dir_;
     std::string product_;
     Keys common_;
     Keys product_keys_;
+    std::vector<std::pair<std::string, Keys>> sections_;
+    Keys product_lines_;
 };
