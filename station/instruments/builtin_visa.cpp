@@ -1,38 +1,30 @@
 // Our own VISA: the resource managers and instrument sessions it has open, each session
-// with its stream, its time-out, the bytes received after its last message and whether a
-// late answer is owed; the name
-// parsing and the alias lookup; the formatted I/O the station uses; and the description
-// of every status it returns.
+// with its transport and its time-out; the alias lookup; the formatted I/O the station
+// uses; and the description of every status it returns.
 #include "builtin_visa.h"
 
-#include "visa_stream.h"
+#include "resource_name.h"
+#include "visa_transport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace {
 
 constexpr ViUInt32 kDefaultTimeoutMs = 2000;
-// A TCP connect has no time-out attribute of its own; it gets the default read time-out.
-constexpr ViUInt32 kConnectTimeoutMs = kDefaultTimeoutMs;
 
 struct Instrument {
     ViSession manager;
-    std::unique_ptr<VisaStream> stream;
+    std::unique_ptr<VisaTransport> transport;
     ViUInt32 timeoutMs = kDefaultTimeoutMs;
-    std::string pending; // received after the end of the last message read
-    std::optional<Deadline> lateAnswerUntil; // after a read timed out: how long its answer may still come
 };
 
 struct Sessions {
@@ -62,68 +54,11 @@ Instrument* FindInstrument(ViSession vi)
     return it == OpenSessions().instruments.end() ? nullptr : &it->second;
 }
 
-char Lower(char c)
+ViStatus OpenByName(std::string_view name, std::unique_ptr<VisaTransport>& transport)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return Lower(a) == Lower(b); });
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && StartsNoCase(a, b);
-}
-
-bool Digits(std::string_view text, std::size_t most)
-{
-    return !text.empty() && text.size() <= most && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::vector<std::string_view> SplitName(std::string_view name)
-{
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const auto at = name.find("::");
-        parts.push_back(name.substr(0, at));
-        if (at == std::string_view::npos) return parts;
-        name.remove_prefix(at + 2);
-    }
-}
-
-ViStatus OpenTcp(const std::vector<std::string_view>& parts, std::unique_ptr<VisaStream>& stream)
-{
-    const std::string_view board = parts[0].substr(5);
-    const std::string host(parts[1]);
-    const std::string port(parts[2]);
-    if (!(board.empty() || Digits(board, 3)) || host.empty() || !Digits(port, 5)) return VI_ERROR_INV_RSRC_NAME;
-    const unsigned long number = std::stoul(port);
-    if (number == 0 || number > 65535) return VI_ERROR_INV_RSRC_NAME;
-    return VisaStream::ConnectTcp(host, port, kConnectTimeoutMs, stream);
-}
-
-ViStatus OpenSerial(std::string_view port, std::unique_ptr<VisaStream>& stream)
-{
-    if (Digits(port, 3)) {
-        const unsigned long number = std::stoul(std::string(port));
-        if (number == 0) return VI_ERROR_INV_RSRC_NAME;
-        return VisaStream::OpenSerial("/dev/ttyS" + std::to_string(number - 1), stream);
-    }
-    if (!port.empty() && port.front() == '/') return VisaStream::OpenSerial(std::string(port), stream);
-    return VI_ERROR_INV_RSRC_NAME;
-}
-
-ViStatus OpenByName(std::string_view name, std::unique_ptr<VisaStream>& stream)
-{
-    const auto parts = SplitName(name);
-    if (parts.size() == 4 && StartsNoCase(parts[0], "TCPIP") && EqualsNoCase(parts[3], "SOCKET")) return OpenTcp(parts, stream);
-    if (parts.size() == 2 && StartsNoCase(parts[0], "ASRL") && EqualsNoCase(parts[1], "INSTR"))
-        return OpenSerial(parts[0].substr(4), stream);
-    if (StartsNoCase(name, "GPIB")) return VI_ERROR_RSRC_NFOUND;
-    return VI_ERROR_INV_RSRC_NAME;
+    const auto resource = visa::ParseResourceName(name);
+    if (!resource) return VI_ERROR_INV_RSRC_NAME;
+    return OpenTransport(*resource, transport);
 }
 
 ViStatus FormatMessage(ViConstString format, std::va_list& args, std::string& message)
@@ -147,24 +82,6 @@ ViStatus FormatMessage(ViConstString format, std::va_list& args, std::string& me
     return VI_SUCCESS;
 }
 
-// Waits for the late answer of a read that timed out, then drops everything unread.
-ViStatus DropUnread(Instrument& instrument)
-{
-    instrument.pending.clear();
-    if (instrument.lateAnswerUntil) {
-        const Deadline until = *instrument.lateAnswerUntil;
-        instrument.lateAnswerUntil.reset();
-        while (std::chrono::steady_clock::now() < until) {
-            std::string late;
-            const ViStatus received = instrument.stream->Receive(late, until);
-            if (received == VI_ERROR_TMO) break;
-            if (received < 0) return received;
-            if (late.find('\n') != std::string::npos) break;
-        }
-    }
-    return instrument.stream->Discard(DeadlineAfter(instrument.timeoutMs));
-}
-
 ViStatus WriteFormatted(ViSession vi, ViConstString format, std::va_list& args)
 {
     Instrument* instrument = FindInstrument(vi);
@@ -172,31 +89,7 @@ ViStatus WriteFormatted(ViSession vi, ViConstString format, std::va_list& args)
     std::string message;
     const ViStatus formatted = FormatMessage(format, args, message);
     if (formatted < 0) return formatted;
-    const ViStatus dropped = DropUnread(*instrument);
-    if (dropped < 0) return dropped;
-    return instrument->stream->Send(message, DeadlineAfter(instrument->timeoutMs));
-}
-
-// Reads one message up to its line feed; keeps the first capacity bytes in buffer.
-ViStatus ReadMessage(Instrument& instrument, char* buffer, std::size_t capacity, std::size_t& stored)
-{
-    const Deadline deadline = DeadlineAfter(instrument.timeoutMs);
-    stored = 0;
-    for (;;) {
-        if (!instrument.pending.empty()) {
-            const auto end = instrument.pending.find('\n');
-            const std::size_t taken = end == std::string::npos ? instrument.pending.size() : end + 1;
-            const std::size_t kept = std::min(taken, capacity - stored);
-            std::memcpy(buffer + stored, instrument.pending.data(), kept);
-            stored += kept;
-            instrument.pending.erase(0, taken);
-            if (end != std::string::npos) return VI_SUCCESS;
-        }
-        // An instrument that keeps sending without ending its message is cut off at the deadline.
-        if (std::chrono::steady_clock::now() >= deadline) return VI_ERROR_TMO;
-        const ViStatus received = instrument.stream->Receive(instrument.pending, deadline);
-        if (received < 0) return received;
-    }
+    return instrument->transport->Write(message, instrument->timeoutMs);
 }
 
 ViStatus ReadFormatted(ViSession vi, ViConstString format, std::va_list& args)
@@ -207,9 +100,10 @@ ViStatus ReadFormatted(ViSession vi, ViConstString format, std::va_list& args)
     ViInt32* count = va_arg(args, ViInt32*);
     char* buffer = va_arg(args, char*);
     const std::size_t capacity = static_cast<std::size_t>(std::max<ViInt32>(*count, 0));
-    std::size_t stored = 0;
-    const ViStatus status = ReadMessage(*instrument, buffer, capacity, stored);
-    if (status == VI_ERROR_TMO) instrument->lateAnswerUntil = DeadlineAfter(instrument->timeoutMs);
+    std::string message;
+    const ViStatus status = instrument->transport->Read(message, capacity, instrument->timeoutMs);
+    const std::size_t stored = std::min(message.size(), capacity);
+    std::memcpy(buffer, message.data(), stored);
     if (stored < capacity) buffer[stored] = '\0';
     *count = static_cast<ViInt32>(stored);
     return status;
@@ -231,11 +125,11 @@ ViStatus MEID_VI_FUNC OpenResource(ViSession manager, ViConstRsrc name, ViAccess
     if (mode != VI_NO_LOCK) return VI_ERROR_INV_ACC_MODE;
     if (name == nullptr) return VI_ERROR_INV_RSRC_NAME;
     const std::string target = s.resolver ? s.resolver(name) : std::string();
-    std::unique_ptr<VisaStream> stream;
-    const ViStatus opened = OpenByName(target.empty() ? std::string_view(name) : std::string_view(target), stream);
+    std::unique_ptr<VisaTransport> transport;
+    const ViStatus opened = OpenByName(target.empty() ? std::string_view(name) : std::string_view(target), transport);
     if (opened < 0) return opened;
     *vi = NewHandle(s);
-    s.instruments.emplace(*vi, Instrument{manager, std::move(stream), kDefaultTimeoutMs, {}, {}});
+    s.instruments.emplace(*vi, Instrument{manager, std::move(transport), kDefaultTimeoutMs});
     return VI_SUCCESS;
 }
 
@@ -297,6 +191,8 @@ constexpr StatusText kStatusTexts[] = {
                            "system. A GPIB resource is reached only through its alias in the \"VISA\" section of the "
                            "system settings file."},
     {VI_ERROR_INV_RSRC_NAME, "Invalid resource reference specified. Parsing error."},
+    {VI_ERROR_RSRC_LOCKED, "Specified operation could not be performed because the resource is locked by another "
+                           "client (another program holds the instrument's lock)."},
     {VI_ERROR_INV_ACC_MODE, "Invalid access mode."},
     {VI_ERROR_TMO, "Timeout expired before operation completed."},
     {VI_ERROR_NSUP_ATTR, "The specified attribute is not defined or supported by the referenced session."},

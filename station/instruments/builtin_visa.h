@@ -1,16 +1,12 @@
-// Our own VISA, which serves when no system VISA library is installed. It knows two kinds
-// of resource: "TCPIP[board]::host::port::SOCKET" (SCPI over a TCP socket, as LAN supplies
-// and GPIB-to-LAN gateways offer) and serial lines, "ASRL<n>::INSTR" (/dev/ttyS<n-1>) or
-// "ASRL<device path>::INSTR". Any other name, GPIB names among them, is opened through its
-// alias, as VISA installations alias resources; a GPIB name without one fails with a status
-// that says so. A message ends with a line feed in both directions: a write that does not
-// end with one gets one, the way a GPIB write ends with END. Every read waits at most the
-// session's VI_ATTR_TMO_VALUE (2000 ms when opened).
-//
-// Each write first drops what the instrument sent and nobody read, as a GPIB instrument
-// drops an unread answer when a new command arrives, so an answer can only be read by the
-// query it answers. After a read that timed out, the next write first waits (at most one
-// more time-out) for the late answer, and drops it too.
+// Our own VISA, which serves when no system VISA library is installed. It opens every
+// resource name of resource_name.h: SCPI sockets and serial lines, VXI-11 instruments and
+// LAN/GPIB gateways, USBTMC instruments and GPIB instruments behind Prologix-style
+// controllers, each through its transport (transports/). A GPIB name, and any other name,
+// is first looked up as an alias, as VISA installations alias resources; a GPIB name
+// without one fails with a status that says so. A write sends one whole message (a line
+// feed is added when it ends without one, the way a GPIB write ends with END); every read
+// takes one message and waits at most the session's VI_ATTR_TMO_VALUE (2000 ms when
+// opened). An answer that came too late is never read as the answer to a later query.
 //
 // Formatted I/O understands what the station sends: literal text and "%s" to write, and
 // "%#t" to read one message into a buffer whose size the ViInt32 argument gives (on return

@@ -34,6 +34,7 @@ constexpr ViAccessMode VI_NO_LOCK = 0;
 constexpr ViStatus VI_SUCCESS = 0;
 constexpr ViStatus VI_WARN_UNKNOWN_STATUS = 0x3FFF0085;
 constexpr ViStatus VI_ERROR_INV_OBJECT = static_cast<ViStatus>(0xBFFF000Eu);
+constexpr ViStatus VI_ERROR_RSRC_LOCKED = static_cast<ViStatus>(0xBFFF000Fu);
 constexpr ViStatus VI_ERROR_RSRC_NFOUND = static_cast<ViStatus>(0xBFFF0011u);
 constexpr ViStatus VI_ERROR_INV_RSRC_NAME = static_cast<ViStatus>(0xBFFF0012u);
 constexpr ViStatus VI_ERROR_INV_ACC_MODE = static_cast<ViStatus>(0xBFFF0013u);

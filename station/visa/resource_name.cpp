@@ -129,7 +129,9 @@ std::optional<Resource> Tcpip(const std::vector<std::string_view>& parts)
     std::size_t count = parts.size();
     if (count > 2 && EqualsNoCase(parts[count - 1], "INSTR")) --count;
     if (count == 2) return Vxi11Resource{*host, "inst0"};
-    if (count == 3 && PlainPart(parts[2])) return Vxi11Resource{*host, std::string(parts[2])};
+    // A SOCKET name without its port is no VXI-11 device.
+    if (count == 3 && PlainPart(parts[2]) && !EqualsNoCase(parts[2], "SOCKET"))
+        return Vxi11Resource{*host, std::string(parts[2])};
     return std::nullopt;
 }
 

@@ -119,7 +119,8 @@ TEST_F(VisaLayerTest, ResourceNames)
         {"ASRL0::INSTR", VI_ERROR_INV_RSRC_NAME},
         {"ASRL::INSTR", VI_ERROR_INV_RSRC_NAME},
         {"ASRL/nonexistent/tty::INSTR", VI_ERROR_RSRC_NFOUND},
-        {"USB0::0x0957::0x0607::MY1::INSTR", VI_ERROR_INV_RSRC_NAME},
+        {"USB0::0x0957::0x0607::MY1::INSTR", VI_ERROR_RSRC_NFOUND}, // no such instrument plugged in
+        {"VXI0::1::INSTR", VI_ERROR_INV_RSRC_NAME},
         {"GPIB1::3::INSTR", VI_ERROR_RSRC_NFOUND}, // aliases are not followed twice
     };
     int primary = 1;

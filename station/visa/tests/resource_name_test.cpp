@@ -69,6 +69,7 @@ TEST(ResourceName, EachKindGivesItsParts)
         {"TCPIP0::host::50x5::SOCKET", "none"},
         {"TCPIP0::::5025::SOCKET", "none"},
         {"TCPIP0::ho st::INSTR", "none"},
+        {"TCPIP0::host::SOCKET", "none"},
         {"TCPIPX::host::INSTR", "none"},
         {"ASRL0::INSTR", "none"},
         {"ASRLttyUSB0::INSTR", "none"},

@@ -1,7 +1,7 @@
-// The byte streams under our own VISA: a TCP connection to an instrument's SCPI socket or
-// a serial line. A stream keeps its descriptor and nothing else; every wait on it ends at
-// a deadline, and while it waits the station window keeps drawing (user input is left
-// queued, so no operator action can start another instrument call in the middle of one).
+// The byte streams under our own VISA: a TCP connection (an instrument's SCPI socket, a
+// VXI-11 channel, a GPIB-Ethernet controller), a serial line or another character device. A stream keeps its descriptor
+// and nothing else; every wait on it ends at a deadline, and while it waits the station window keeps drawing (user
+// input is left queued, so no operator action can start another instrument call in the middle of one).
 #pragma once
 
 #include "visa.h"
@@ -22,6 +22,8 @@ public:
                                std::unique_ptr<VisaStream>& stream);
     // Opens a serial device raw at 9600 baud, 8 data bits, no parity, one stop bit.
     static ViStatus OpenSerial(const std::string& device, std::unique_ptr<VisaStream>& stream);
+    // Opens a character device as it is (a terminal among them made raw, its speed left).
+    static ViStatus OpenDevice(const std::string& device, std::unique_ptr<VisaStream>& stream);
 
     VisaStream(const VisaStream&) = delete;
     VisaStream& operator=(const VisaStream&) = delete;

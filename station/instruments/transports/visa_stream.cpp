@@ -58,7 +58,8 @@ ViStatus ConnectOne(const addrinfo& address, Deadline deadline, int& connected)
         if (waited < 0) return waited == VI_ERROR_TMO ? VI_ERROR_RSRC_NFOUND : waited;
         int failure = 0;
         socklen_t size = sizeof failure;
-        if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &failure, &size) != 0 || failure != 0) return VI_ERROR_RSRC_NFOUND;
+        if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &failure, &size) != 0 || failure != 0)
+            return VI_ERROR_RSRC_NFOUND;
     }
     // Commands are short and each waits for its reply: send them at once.
     const int on = 1;
@@ -112,6 +113,19 @@ ViStatus VisaStream::OpenSerial(const std::string& device, std::unique_ptr<VisaS
     return VI_SUCCESS;
 }
 
+ViStatus VisaStream::OpenDevice(const std::string& device, std::unique_ptr<VisaStream>& stream)
+{
+    Descriptor fd(open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) return VI_ERROR_RSRC_NFOUND;
+    termios line{};
+    if (tcgetattr(fd.Get(), &line) == 0) {
+        cfmakeraw(&line);
+        if (tcsetattr(fd.Get(), TCSANOW, &line) != 0) return VI_ERROR_IO;
+    }
+    stream.reset(new VisaStream(fd.Release(), false));
+    return VI_SUCCESS;
+}
+
 VisaStream::~VisaStream()
 {
     close(fd_);
@@ -121,7 +135,8 @@ ViStatus VisaStream::Send(std::string_view data, Deadline deadline)
 {
     while (!data.empty()) {
         // MSG_NOSIGNAL: an instrument that hangs up must fail the call, not end the station.
-        const ssize_t sent = socket_ ? send(fd_, data.data(), data.size(), MSG_NOSIGNAL) : write(fd_, data.data(), data.size());
+        const ssize_t sent =
+            socket_ ? send(fd_, data.data(), data.size(), MSG_NOSIGNAL) : write(fd_, data.data(), data.size());
         if (sent > 0) {
             data.remove_prefix(static_cast<std::size_t>(sent));
             continue;
