@@ -8,6 +8,7 @@
 #include "panel_widgets.h"
 #include "station_driver.h"
 #include "supply_operations.h"
+#include "supply_reach.h"
 #include "visa_library.h"
 
 #include <QAction>
@@ -30,10 +31,12 @@ std::unique_ptr<handset_sim::HandsetSimulator> EmptyHandset(const std::string& l
     return handset;
 }
 
-std::unique_ptr<supply_sim::SupplySimulator> SupplyBehindFixture(const std::string& model)
+std::unique_ptr<supply_sim::SupplySimulator> SupplyBehindFixture(const std::string& model,
+                                                                 supply_sim::SupplyFrontEnd frontEnd)
 {
     supply_sim::SupplySimOptions options;
     options.model = model;
+    options.frontEnd = frontEnd;
     options.load.offCurrent = 50e-6;
     options.load.onCurrent = 45e-3;
     return std::make_unique<supply_sim::SupplySimulator>(options);
@@ -41,8 +44,9 @@ std::unique_ptr<supply_sim::SupplySimulator> SupplyBehindFixture(const std::stri
 
 } // namespace
 
-StationBench::StationBench(const std::string& supplyModel, const std::string& productName)
-    : handset_(EmptyHandset(temp_ / "dev/ttyDIAG0")), supply_(SupplyBehindFixture(supplyModel)),
+StationBench::StationBench(const std::string& supplyModel, const std::string& productName,
+                           supply_sim::SupplyFrontEnd supplyFrontEnd)
+    : handset_(EmptyHandset(temp_ / "dev/ttyDIAG0")), supply_(SupplyBehindFixture(supplyModel, supplyFrontEnd)),
       station_(temp_ / "station", productName)
 {
     station_.SetCommon("GPIB_control", "1");
@@ -63,6 +67,7 @@ int StationBench::RunOperator(const std::function<void()>& actions)
     station_.WriteSystemFile();
     // Our own VISA, whatever this machine has installed; and the supply set up afresh.
     SetVisaLibraryNames({});
+    ReachSimulatedSupply(*supply_);
     ResetSupplyState();
     return RunStationWith(station_.Dir(), actions);
 }

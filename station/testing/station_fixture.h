@@ -23,7 +23,9 @@ struct TableRow {
 
 class StationBench {
 public:
-    explicit StationBench(const std::string& supplyModel = "66309D", const std::string& productName = "DEMO");
+    // The supply is reached through the front end given (a SCPI socket unless told).
+    explicit StationBench(const std::string& supplyModel = "66309D", const std::string& productName = "DEMO",
+                          supply_sim::SupplyFrontEnd supplyFrontEnd = supply_sim::SupplyFrontEnd::Socket);
     StationBench(const StationBench&) = delete;
     StationBench& operator=(const StationBench&) = delete;
 

@@ -9,6 +9,7 @@
 #include "settings.h"
 #include "supply_discovery.h"
 #include "supply_operations.h"
+#include "supply_reach.h"
 #include "supply_simulator.h"
 #include "ts_visa.h"
 #include "visa_library.h"
@@ -39,6 +40,7 @@ protected:
     {
         ResetSupplyState();
         ResetSettings();
+        ReachSystemSupplies();
         SetVisaAliasResolver({});
         SetMessageHandler({});
     }
@@ -56,6 +58,7 @@ protected:
     void OpenSlot(supply_sim::SupplySimulator& sim, double timeoutMs = 2000)
     {
         Alias("GPIB0::5::0::INSTR", sim.Resource());
+        ReachSimulatedSupply(sim);
         OpenResourceManager();
         ASSERT_EQ(TS_ViOpenPowerSupply(defaultRM, &viPowerSupply[0], 0, 5, timeoutMs, error), 1) << error.statusDesc;
         Sent(sim);
