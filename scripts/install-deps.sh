@@ -13,6 +13,8 @@ PACKAGES=(
     unixodbc-dev
     unixodbc libsqliteodbc odbc-postgresql tdsodbc postgresql
     locales
+    rpcbind
+    python3-pyvisa-py python3-serial
 )
 
 missing=()

@@ -6,6 +6,12 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+# VXI-11 clients find the simulated supply through the system's portmapper.
+if ! rpcinfo -p 127.0.0.1 >/dev/null 2>&1; then
+    if [ "$(id -u)" -eq 0 ]; then rpcbind; else sudo rpcbind; fi ||
+        echo "rpcbind could not be started: the tests that need the system's portmapper are skipped"
+fi
+
 # The label tests print through a CUPS scheduler of their own, stopped when this script ends
 # (by the exit trap below).
 cups_env=$(scripts/test-cups.sh $$)

@@ -1,17 +1,22 @@
-// supply-sim: a simulated programmable supply with a handset behind its outputs, on a
-// loopback TCP port, until SIGINT or SIGTERM.
+// supply-sim: a simulated programmable supply with a handset behind its outputs, behind
+// one front end (a SCPI socket, VXI-11, a Prologix controller, a USBTMC-like device), until
+// SIGINT or SIGTERM; SIGUSR1 unplugs it and SIGUSR2 plugs it in again.
 #include "stop_signals.h"
 #include "supply_simulator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <iterator>
+#include <optional>
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,16 +24,35 @@ namespace {
 constexpr const char* kHelp =
     "Usage: supply-sim [options]\n"
     "\n"
-    "A programmable power supply with a handset behind its outputs, speaking SCPI on a TCP\n"
-    "port of 127.0.0.1 (a line feed ends each message), for the MEID station without a real\n"
-    "supply. The handset draws the off current while the second output is below 1 V and the\n"
-    "power-on current once the station raises it (to 3.8 V); nothing while the main output\n"
-    "is off. Point the station's GPIB resource at it with an alias in the \"VISA\" section of\n"
-    "the system settings file, for example\n"
+    "A programmable power supply with a handset behind its outputs, for the MEID station\n"
+    "without a real supply. By default it speaks SCPI on a TCP port of 127.0.0.1 (a line\n"
+    "feed ends each message); it can be reached as a real supply is instead (below). The\n"
+    "handset draws the off current while the second output is below 1 V and the power-on\n"
+    "current once the station raises it (to 3.8 V); nothing while the main output is off.\n"
+    "Point the station's GPIB resource at it with an alias in the \"VISA\" section of the\n"
+    "system settings file: the resource it prints when it starts, for example\n"
     "    GPIB0::5::0::INSTR=TCPIP0::127.0.0.1::5025::SOCKET\n"
+    "SIGUSR1 unplugs it (every connection dropped, a pseudo-terminal closed) and SIGUSR2\n"
+    "plugs it in again, switched on afresh.\n"
+    "\n"
+    "Front ends (one at a time):\n"
+    "  --vxi11              a VXI-11 instrument (TCPIP0::127.0.0.1::inst0::INSTR, or\n"
+    "                       gpib0,<address> as behind a LAN/GPIB gateway), its core channel\n"
+    "                       registered with the system's portmapper (rpcbind must run)\n"
+    "  --prologix-tcp       a Prologix GPIB-Ethernet controller on the TCP port (default 1234)\n"
+    "                       with the supply at its GPIB address\n"
+    "  --prologix-serial    a Prologix GPIB-USB controller on a pseudo-terminal, linked as\n"
+    "                       FOLDER/ttyPROLOGIX\n"
+    "  --usbtmc             a USBTMC device as the kernel's driver shows one: a pseudo-terminal\n"
+    "                       linked as FOLDER/dev/usbtmc0, with its sysfs entries under\n"
+    "                       FOLDER/sys (the station finds real ones under /sys and /dev)\n"
     "\n"
     "Options:\n"
-    "  --port N             TCP port to listen on (default 5025; 0 picks a free one)\n"
+    "  --port N             TCP port to listen on (default 5025, 1234 for --prologix-tcp, a\n"
+    "                       free one for --vxi11; 0 picks a free one)\n"
+    "  --gpib-address N     the supply's GPIB address behind a controller or gateway (default 5)\n"
+    "  --folder DIR         where the pseudo-terminal's link and sysfs entries are made (default:\n"
+    "                       a new folder under $TMPDIR, removed at the end)\n"
     "  --model NAME         the supply to be: E3631A, 66319B, 66309D, 66311B, 66312A,\n"
     "                       2306, 2304A, 2303 or 2302 (default 66309D)\n"
     "  --identity TEXT      answer \"*IDN?\" with TEXT instead of the model's own identity (an\n"
@@ -54,20 +78,42 @@ double Number(std::string_view option, std::string_view text)
 
 supply_sim::SupplySimOptions Parse(const std::vector<std::string_view>& args, bool& help)
 {
+    using supply_sim::SupplyFrontEnd;
     supply_sim::SupplySimOptions options;
-    options.port = 5025;
+    std::optional<std::uint16_t> port;
+    const std::pair<std::string_view, SupplyFrontEnd> frontEnds[] = {{"--vxi11", SupplyFrontEnd::Vxi11},
+                                                                      {"--prologix-tcp", SupplyFrontEnd::PrologixTcp},
+                                                                      {"--prologix-serial", SupplyFrontEnd::PrologixPty},
+                                                                      {"--usbtmc", SupplyFrontEnd::UsbtmcPty}};
+    bool chosen = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view option = args[i];
         if (option == "--help") {
             help = true;
             continue;
         }
+        const auto frontEnd = std::find_if(std::begin(frontEnds), std::end(frontEnds),
+                                           [&](const auto& entry) { return entry.first == option; });
+        if (frontEnd != std::end(frontEnds)) {
+            if (chosen) throw std::invalid_argument("one front end at a time");
+            chosen = true;
+            options.frontEnd = frontEnd->second;
+            continue;
+        }
         if (i + 1 == args.size()) throw std::invalid_argument("unknown option or missing value: " + std::string(option));
         const std::string_view value = args[++i];
         if (option == "--port") {
-            const double port = Number(option, value);
-            if (port > 65535 || port != static_cast<double>(static_cast<int>(port))) throw std::invalid_argument("--port needs 0..65535");
-            options.port = static_cast<std::uint16_t>(port);
+            const double number = Number(option, value);
+            if (number > 65535 || number != static_cast<double>(static_cast<int>(number)))
+                throw std::invalid_argument("--port needs 0..65535");
+            port = static_cast<std::uint16_t>(number);
+        } else if (option == "--gpib-address") {
+            const double number = Number(option, value);
+            if (number > 30 || number != static_cast<double>(static_cast<int>(number)))
+                throw std::invalid_argument("--gpib-address needs 0..30");
+            options.gpibAddress = static_cast<int>(number);
+        } else if (option == "--folder") {
+            options.folder = value;
         } else if (option == "--model") {
             options.model = value;
         } else if (option == "--identity") {
@@ -95,6 +141,11 @@ supply_sim::SupplySimOptions Parse(const std::vector<std::string_view>& args, bo
             throw std::invalid_argument("unknown option: " + std::string(option));
         }
     }
+    const std::uint16_t defaultPort = options.frontEnd == SupplyFrontEnd::Vxi11         ? 0
+                                      : options.frontEnd == SupplyFrontEnd::PrologixTcp ? 1234
+                                                                                        : 5025;
+    options.port = port.value_or(defaultPort);
+    options.systemPortmapper = options.frontEnd == SupplyFrontEnd::Vxi11;
     return options;
 }
 
@@ -115,16 +166,26 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const sigset_t stop = BlockStopSignals();
+    sigset_t signals = BlockStopSignals();
+    sigaddset(&signals, SIGUSR1);
+    sigaddset(&signals, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     try {
         supply_sim::SupplySimulator sim(options);
         const std::string identity = options.identity.value_or(supply_sim::FindSupplyModel(options.model)->identity);
         std::printf("supply-sim: \"%s\" on 127.0.0.1:%u (%s)\n", identity.c_str(), static_cast<unsigned>(sim.Port()),
                     sim.Resource().c_str());
+        if (options.frontEnd == supply_sim::SupplyFrontEnd::UsbtmcPty)
+            std::printf("supply-sim: sysfs entries under %s, device node under %s\n", sim.UsbtmcSysRoot().c_str(),
+                        sim.UsbtmcDevRoot().c_str());
         std::fflush(stdout);
-        int signal = 0;
-        sigwait(&stop, &signal);
+        for (;;) {
+            int signal = 0;
+            sigwait(&signals, &signal);
+            if (signal != SIGUSR1 && signal != SIGUSR2) break;
+            sim.SetReachable(signal == SIGUSR2);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "supply-sim: %s\n", e.what());
         return 1;
