@@ -1,6 +1,7 @@
 """supply-sim's VXI-11 and socket servers as an independent client sees them: Debian's
 pyvisa-py finds the VXI-11 instrument through the system's portmapper, reads its identity
-and currents, and gets a VISA time-out from a supply that does not answer.
+and currents, gets a VISA time-out from a supply that does not answer, and clears one that
+answers too late.
 
 Run as: python3 pyvisa_client_test.py SUPPLY_SIM. Exits 77 (skipped) when rpcbind is not
 running: the test command starts it."""
@@ -9,6 +10,7 @@ import re
 import socket
 import subprocess
 import sys
+import time
 import unittest
 
 import pyvisa
@@ -82,6 +84,17 @@ class PyvisaClient(unittest.TestCase):
             with self.assertRaises(pyvisa.errors.VisaIOError) as raised:
                 instrument.query("*IDN?")
             self.assertEqual(raised.exception.error_code, pyvisa.constants.StatusCode.error_timeout)
+            instrument.close()
+
+    def test_vxi11_clear_drops_a_late_answer(self):
+        with Simulator("--vxi11", "--late", "600"):
+            instrument = self.rm.open_resource("TCPIP::127.0.0.1::inst0::INSTR")
+            instrument.timeout = 300
+            with self.assertRaises(pyvisa.errors.VisaIOError):
+                instrument.query("MEAS:CURR?")
+            instrument.clear()
+            time.sleep(0.6)
+            self.assertEqual(instrument.query("*IDN?"), IDENTITY + "\n")
             instrument.close()
 
     def test_socket_server(self):
