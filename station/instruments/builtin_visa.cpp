@@ -27,8 +27,14 @@ struct Instrument {
     ViUInt32 timeoutMs = kDefaultTimeoutMs;
 };
 
+// Why the last open through a resource manager failed, when its status alone does not tell.
+struct OpenFailure {
+    ViStatus status = VI_SUCCESS;
+    std::string cause;
+};
+
 struct Sessions {
-    std::set<ViSession> managers;
+    std::map<ViSession, OpenFailure> managers;
     std::map<ViSession, Instrument> instruments;
     ViSession last = VI_NULL;
     VisaAliasResolver resolver;
@@ -54,11 +60,11 @@ Instrument* FindInstrument(ViSession vi)
     return it == OpenSessions().instruments.end() ? nullptr : &it->second;
 }
 
-ViStatus OpenByName(std::string_view name, std::unique_ptr<VisaTransport>& transport)
+ViStatus OpenByName(std::string_view name, std::unique_ptr<VisaTransport>& transport, std::string& cause)
 {
     const auto resource = visa::ParseResourceName(name);
     if (!resource) return VI_ERROR_INV_RSRC_NAME;
-    return OpenTransport(*resource, transport);
+    return OpenTransport(*resource, transport, cause);
 }
 
 ViStatus FormatMessage(ViConstString format, std::va_list& args, std::string& message)
@@ -113,7 +119,7 @@ ViStatus MEID_VI_FUNC OpenDefaultRM(ViPSession vi)
 {
     Sessions& s = OpenSessions();
     *vi = NewHandle(s);
-    s.managers.insert(*vi);
+    s.managers[*vi] = {};
     return VI_SUCCESS;
 }
 
@@ -126,7 +132,10 @@ ViStatus MEID_VI_FUNC OpenResource(ViSession manager, ViConstRsrc name, ViAccess
     if (name == nullptr) return VI_ERROR_INV_RSRC_NAME;
     const std::string target = s.resolver ? s.resolver(name) : std::string();
     std::unique_ptr<VisaTransport> transport;
-    const ViStatus opened = OpenByName(target.empty() ? std::string_view(name) : std::string_view(target), transport);
+    OpenFailure failure;
+    failure.status = OpenByName(target.empty() ? std::string_view(name) : std::string_view(target), transport, failure.cause);
+    const ViStatus opened = failure.status;
+    s.managers[manager] = std::move(failure);
     if (opened < 0) return opened;
     *vi = NewHandle(s);
     s.instruments.emplace(*vi, Instrument{manager, std::move(transport), kDefaultTimeoutMs});
@@ -201,8 +210,13 @@ constexpr StatusText kStatusTexts[] = {
     {VI_ERROR_CONN_LOST, "The connection for the given session has been lost."},
 };
 
-ViStatus MEID_VI_FUNC StatusDesc(ViObject, ViStatus status, ViChar desc[])
+ViStatus MEID_VI_FUNC StatusDesc(ViObject vi, ViStatus status, ViChar desc[])
 {
+    const auto manager = OpenSessions().managers.find(vi);
+    if (manager != OpenSessions().managers.end() && manager->second.status == status && !manager->second.cause.empty()) {
+        std::snprintf(desc, kViStatusDescSize, "%s", manager->second.cause.c_str());
+        return VI_SUCCESS;
+    }
     for (const auto& entry : kStatusTexts) {
         if (entry.status == status) {
             std::snprintf(desc, kViStatusDescSize, "%s", entry.text);

@@ -131,6 +131,7 @@ protected:
     struct Case {
         const char* resource;
         bool opens;
+        std::string cause = {}; // how the description of a failure begins
     };
 
     void ExpectOpens(SupplyFrontEnd frontEnd, const std::vector<Case>& cases)
@@ -147,7 +148,7 @@ protected:
             error = {};
             EXPECT_EQ(TS_viOpen(defaultRM, &vi, 0, primary++, 0, error), c.opens ? 1 : 0) << c.resource;
             if (!c.opens) {
-                EXPECT_STREQ(error.statusDesc, StatusText(VI_ERROR_RSRC_NFOUND).c_str());
+                EXPECT_EQ(std::string(error.statusDesc).rfind(c.cause, 0), 0u) << error.statusDesc;
                 continue;
             }
             char reply[100];
@@ -163,18 +164,21 @@ TEST_F(ResourceLookupTest, Vxi11OpensTheDeviceItIsNamed)
 {
     ExpectOpens(SupplyFrontEnd::Vxi11, {{"TCPIP0::127.0.0.1::gpib0,5::INSTR", true},
                                         {"TCPIP::127.0.0.1::INSTR", true},
-                                        {"TCPIP0::127.0.0.1::gpib0,7::INSTR", false}});
+                                        {"TCPIP0::127.0.0.1::gpib0,7::INSTR", false,
+                                         "127.0.0.1 refused a link to the device gpib0,7 (VXI-11 error 3)."}});
 }
 
 // The USBTMC device is found by its vendor, product, serial number and interface only.
 TEST_F(ResourceLookupTest, UsbtmcDeviceIsFoundByItsIdentifiers)
 {
-    ExpectOpens(SupplyFrontEnd::UsbtmcPty, {{"USB0::0x0957::0x1001::MEIDSIM0001::INSTR", true},
-                                            {"USB::2391::4097::MEIDSIM0001::0::INSTR", true},
-                                            {"USB0::0x0957::0x1001::MEIDSIM0002::INSTR", false},
-                                            {"USB0::0x0957::0x1002::MEIDSIM0001::INSTR", false},
-                                            {"USB0::0x05E6::0x1001::MEIDSIM0001::INSTR", false},
-                                            {"USB0::0x0957::0x1001::MEIDSIM0001::1::INSTR", false}});
+    ExpectOpens(SupplyFrontEnd::UsbtmcPty,
+                {{"USB0::0x0957::0x1001::MEIDSIM0001::INSTR", true},
+                 {"USB::2391::4097::MEIDSIM0001::0::INSTR", true},
+                 {"USB0::0x0957::0x1001::MEIDSIM0002::INSTR", false,
+                  "No USBTMC device 0957:1001 with the serial number MEIDSIM0002 is plugged in"},
+                 {"USB0::0x0957::0x1002::MEIDSIM0001::INSTR", false, "No USBTMC device 0957:1002"},
+                 {"USB0::0x05E6::0x1001::MEIDSIM0001::INSTR", false, "No USBTMC device 05e6:1001"},
+                 {"USB0::0x0957::0x1001::MEIDSIM0001::1::INSTR", false, "No USBTMC device"}});
 }
 
 } // namespace

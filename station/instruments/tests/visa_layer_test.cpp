@@ -2,6 +2,7 @@
 // reads, time-outs, unread and late answers, lost connections and serial lines.
 #include "supply_fixture.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -101,15 +102,25 @@ TEST_F(VisaLayerTest, ResourceNames)
     SupplySimulator sim;
     const RefusingPort refusing;
     const std::string port = std::to_string(sim.Port());
+    SetPortmapperPort(static_cast<std::uint16_t>(std::stoi(refusing.Port()))); // no portmapper answers
+    // A failure the status alone does not explain has its cause as its description.
     const struct {
         std::string resource;
         ViStatus status;
+        std::string cause = {};
     } cases[] = {
         {"TCPIP0::127.0.0.1::" + port + "::SOCKET", VI_SUCCESS},
         {"tcpip0::127.0.0.1::" + port + "::socket", VI_SUCCESS}, // VISA names ignore case
         {"TCPIP::127.0.0.1::" + port + "::SOCKET", VI_SUCCESS},
         {"TCPIP3::localhost::" + port + "::SOCKET", VI_SUCCESS},
-        {"TCPIP0::127.0.0.1::" + refusing.Port() + "::SOCKET", VI_ERROR_RSRC_NFOUND},
+        {"TCPIP0::127.0.0.1::" + refusing.Port() + "::SOCKET", VI_ERROR_RSRC_NFOUND,
+         "Nothing answers at 127.0.0.1 port " + refusing.Port() + "."},
+        {"TCPIP0::nonexistent.invalid::5025::SOCKET", VI_ERROR_RSRC_NFOUND, "The host nonexistent.invalid is not known."},
+        {"TCPIP0::127.0.0.1::INSTR", VI_ERROR_RSRC_NFOUND,
+         "127.0.0.1 does not answer on the portmapper's port " + refusing.Port() + ": no VXI-11 instrument there."},
+        // A SCPI socket is no controller: it never answers the controller's "++ver".
+        {"PROLOGIX::TCPIP0::127.0.0.1::" + port + "::5", VI_ERROR_RSRC_NFOUND,
+         "No Prologix controller answers on 127.0.0.1 port " + port + "."},
         {"TCPIP0::127.0.0.1::SOCKET", VI_ERROR_INV_RSRC_NAME},
         {"TCPIP0::127.0.0.1::0::SOCKET", VI_ERROR_INV_RSRC_NAME},
         {"TCPIP0::127.0.0.1::65536::SOCKET", VI_ERROR_INV_RSRC_NAME},
@@ -118,8 +129,9 @@ TEST_F(VisaLayerTest, ResourceNames)
         {"TCPIP0::::" + port + "::SOCKET", VI_ERROR_INV_RSRC_NAME},
         {"ASRL0::INSTR", VI_ERROR_INV_RSRC_NAME},
         {"ASRL::INSTR", VI_ERROR_INV_RSRC_NAME},
-        {"ASRL/nonexistent/tty::INSTR", VI_ERROR_RSRC_NFOUND},
-        {"USB0::0x0957::0x0607::MY1::INSTR", VI_ERROR_RSRC_NFOUND}, // no such instrument plugged in
+        {"ASRL/nonexistent/tty::INSTR", VI_ERROR_RSRC_NFOUND, "/nonexistent/tty cannot be opened: No such file or directory."},
+        {"USB0::0x0957::0x0607::MY1::INSTR", VI_ERROR_RSRC_NFOUND,
+         "No USBTMC device 0957:0607 with the serial number MY1 is plugged in (none under /sys/class/usbmisc)."},
         {"VXI0::1::INSTR", VI_ERROR_INV_RSRC_NAME},
         {"GPIB1::3::INSTR", VI_ERROR_RSRC_NFOUND}, // aliases are not followed twice
     };
@@ -129,7 +141,7 @@ TEST_F(VisaLayerTest, ResourceNames)
         const ViSession vi = OpenAs(primary++, c.resource);
         EXPECT_EQ(vi != VI_NULL, c.status == VI_SUCCESS) << c.resource;
         if (c.status != VI_SUCCESS) {
-            EXPECT_EQ(error.statusDesc, StatusText(c.status)) << c.resource;
+            EXPECT_EQ(error.statusDesc, c.cause.empty() ? StatusText(c.status) : c.cause) << c.resource;
         }
     }
 }

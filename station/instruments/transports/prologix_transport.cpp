@@ -70,18 +70,23 @@ private:
 
 } // namespace
 
-ViStatus OpenPrologix(const visa::PrologixResource& resource, std::unique_ptr<VisaTransport>& transport)
+ViStatus OpenPrologix(const visa::PrologixResource& resource, std::unique_ptr<VisaTransport>& transport,
+                      std::string& cause)
 {
     std::unique_ptr<VisaStream> stream;
-    const ViStatus opened =
-        std::holds_alternative<visa::SerialResource>(resource.controller)
-            ? VisaStream::OpenSerial(std::get<visa::SerialResource>(resource.controller).device, stream)
-            : VisaStream::ConnectTcp(std::get<visa::SocketResource>(resource.controller).host,
-                                     std::get<visa::SocketResource>(resource.controller).port, kOpenTimeoutMs, stream);
+    const auto* serial = std::get_if<visa::SerialResource>(&resource.controller);
+    const auto* socket = std::get_if<visa::SocketResource>(&resource.controller);
+    const ViStatus opened = serial != nullptr
+                                ? VisaStream::OpenSerial(serial->device, stream, cause)
+                                : VisaStream::ConnectTcp(socket->host, socket->port, kOpenTimeoutMs, stream, cause);
     if (opened < 0) return opened;
     auto controller = std::make_unique<PrologixTransport>(std::move(stream));
     const ViStatus set = controller->SetUp(resource);
-    if (set < 0) return set;
+    if (set < 0) {
+        cause = "No Prologix controller answers on " +
+                (serial != nullptr ? serial->device : socket->host + " port " + socket->port) + ".";
+        return set;
+    }
     transport = std::move(controller);
     return VI_SUCCESS;
 }

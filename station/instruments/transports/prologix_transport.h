@@ -9,4 +9,5 @@
 
 #include "visa_transport.h"
 
-ViStatus OpenPrologix(const visa::PrologixResource& resource, std::unique_ptr<VisaTransport>& transport);
+ViStatus OpenPrologix(const visa::PrologixResource& resource, std::unique_ptr<VisaTransport>& transport,
+                      std::string& cause);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -136,12 +138,23 @@ void SetUsbtmcRoots(UsbtmcRoots roots)
     gRoots = std::move(roots);
 }
 
-ViStatus OpenUsbtmc(const visa::UsbtmcResource& resource, std::unique_ptr<VisaTransport>& transport)
+ViStatus OpenUsbtmc(const visa::UsbtmcResource& resource, std::unique_ptr<VisaTransport>& transport, std::string& cause)
 {
     const auto device = FindDevice(resource);
-    if (!device) return VI_ERROR_RSRC_NFOUND;
+    if (!device) {
+        char ids[32];
+        std::snprintf(ids, sizeof ids, "%04x:%04x", resource.vendor, resource.product);
+        cause = std::string("No USBTMC device ") + ids + " with the serial number " + resource.serial +
+                " is plugged in (none under " + (gRoots.sys / "class/usbmisc").string() + ").";
+        return VI_ERROR_RSRC_NFOUND;
+    }
     Descriptor fd(open(device->c_str(), O_RDWR | O_CLOEXEC));
-    if (fd.Get() < 0) return VI_ERROR_RSRC_NFOUND;
+    if (fd.Get() < 0) {
+        const int failure = errno;
+        cause = device->string() + " cannot be opened: " + std::strerror(failure) +
+                (failure == EACCES ? " (a udev rule must give the station's user access to it)." : ".");
+        return VI_ERROR_RSRC_NFOUND;
+    }
     __u32 timeout = 0;
     if (ioctl(fd.Get(), USBTMC_IOCTL_GET_TIMEOUT, &timeout) == 0) {
         transport = std::make_unique<KernelUsbtmcTransport>(std::move(fd));
@@ -149,7 +162,7 @@ ViStatus OpenUsbtmc(const visa::UsbtmcResource& resource, std::unique_ptr<VisaTr
     }
     fd = Descriptor();
     std::unique_ptr<VisaStream> stream;
-    const ViStatus opened = VisaStream::OpenDevice(device->string(), stream);
+    const ViStatus opened = VisaStream::OpenDevice(device->string(), stream, cause);
     if (opened < 0) return opened;
     transport = std::make_unique<LineTransport>(std::move(stream));
     return VI_SUCCESS;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
@@ -68,6 +69,15 @@ ViStatus ConnectOne(const addrinfo& address, Deadline deadline, int& connected)
     return VI_SUCCESS;
 }
 
+// Why a device could not be opened, from errno.
+std::string OpenFailure(const std::string& device)
+{
+    const int failure = errno;
+    std::string cause = device + " cannot be opened: " + std::strerror(failure);
+    if (failure == EACCES) cause += " (the station's user needs access to it, e.g. the group dialout)";
+    return cause + ".";
+}
+
 } // namespace
 
 Deadline DeadlineAfter(ViUInt32 milliseconds)
@@ -76,14 +86,17 @@ Deadline DeadlineAfter(ViUInt32 milliseconds)
 }
 
 ViStatus VisaStream::ConnectTcp(const std::string& host, const std::string& port, ViUInt32 connectMs,
-                                std::unique_ptr<VisaStream>& stream)
+                                std::unique_ptr<VisaStream>& stream, std::string& cause)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     AddressList addresses;
-    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses.head) != 0) return VI_ERROR_RSRC_NFOUND;
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses.head) != 0) {
+        cause = "The host " + host + " is not known.";
+        return VI_ERROR_RSRC_NFOUND;
+    }
     const Deadline deadline = DeadlineAfter(connectMs);
     ViStatus status = VI_ERROR_RSRC_NFOUND;
     for (const addrinfo* a = addresses.head; a != nullptr; a = a->ai_next) {
@@ -94,15 +107,22 @@ ViStatus VisaStream::ConnectTcp(const std::string& host, const std::string& port
             return VI_SUCCESS;
         }
     }
+    cause = "Nothing answers at " + host + " port " + port + ".";
     return status;
 }
 
-ViStatus VisaStream::OpenSerial(const std::string& device, std::unique_ptr<VisaStream>& stream)
+ViStatus VisaStream::OpenSerial(const std::string& device, std::unique_ptr<VisaStream>& stream, std::string& cause)
 {
     Descriptor fd(open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0) return VI_ERROR_RSRC_NFOUND;
+    if (fd.Get() < 0) {
+        cause = OpenFailure(device);
+        return VI_ERROR_RSRC_NFOUND;
+    }
     termios line{};
-    if (tcgetattr(fd.Get(), &line) != 0) return VI_ERROR_RSRC_NFOUND;
+    if (tcgetattr(fd.Get(), &line) != 0) {
+        cause = device + " is no serial line.";
+        return VI_ERROR_RSRC_NFOUND;
+    }
     cfmakeraw(&line);
     line.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | CRTSCTS | PARENB);
     line.c_cflag |= CLOCAL | CREAD | CS8;
@@ -113,10 +133,13 @@ ViStatus VisaStream::OpenSerial(const std::string& device, std::unique_ptr<VisaS
     return VI_SUCCESS;
 }
 
-ViStatus VisaStream::OpenDevice(const std::string& device, std::unique_ptr<VisaStream>& stream)
+ViStatus VisaStream::OpenDevice(const std::string& device, std::unique_ptr<VisaStream>& stream, std::string& cause)
 {
     Descriptor fd(open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0) return VI_ERROR_RSRC_NFOUND;
+    if (fd.Get() < 0) {
+        cause = OpenFailure(device);
+        return VI_ERROR_RSRC_NFOUND;
+    }
     termios line{};
     if (tcgetattr(fd.Get(), &line) == 0) {
         cfmakeraw(&line);

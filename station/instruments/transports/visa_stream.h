@@ -17,13 +17,15 @@ Deadline DeadlineAfter(ViUInt32 milliseconds);
 
 class VisaStream {
 public:
+    // Each open gives, when it fails, a sentence for the operator on why in cause.
+
     // Connects to host:port within connectMs; VI_ERROR_RSRC_NFOUND when nobody answers.
     static ViStatus ConnectTcp(const std::string& host, const std::string& port, ViUInt32 connectMs,
-                               std::unique_ptr<VisaStream>& stream);
+                               std::unique_ptr<VisaStream>& stream, std::string& cause);
     // Opens a serial device raw at 9600 baud, 8 data bits, no parity, one stop bit.
-    static ViStatus OpenSerial(const std::string& device, std::unique_ptr<VisaStream>& stream);
+    static ViStatus OpenSerial(const std::string& device, std::unique_ptr<VisaStream>& stream, std::string& cause);
     // Opens a character device as it is (a terminal among them made raw, its speed left).
-    static ViStatus OpenDevice(const std::string& device, std::unique_ptr<VisaStream>& stream);
+    static ViStatus OpenDevice(const std::string& device, std::unique_ptr<VisaStream>& stream, std::string& cause);
 
     VisaStream(const VisaStream&) = delete;
     VisaStream& operator=(const VisaStream&) = delete;

@@ -31,5 +31,7 @@ public:
 // The longest wait for an instrument to take a new connection or link.
 constexpr ViUInt32 kOpenTimeoutMs = 2000;
 
-// Opens the transport a resource names (a GPIB name has none: VI_ERROR_RSRC_NFOUND).
-ViStatus OpenTransport(const visa::Resource& resource, std::unique_ptr<VisaTransport>& transport);
+// Opens the transport a resource names (a GPIB name has none: VI_ERROR_RSRC_NFOUND). When
+// it fails for a reason the status alone does not tell, cause gets a sentence for the
+// operator on why (nothing answers there, no such device, no access).
+ViStatus OpenTransport(const visa::Resource& resource, std::unique_ptr<VisaTransport>& transport, std::string& cause);

@@ -73,21 +73,32 @@ ViStatus DeviceStatus(std::uint32_t error)
     }
 }
 
-ViStatus LookUpCorePort(const std::string& host, std::string& port)
+ViStatus LookUpCorePort(const std::string& host, std::string& port, std::string& cause)
 {
     std::unique_ptr<VisaStream> stream;
-    const ViStatus connected = VisaStream::ConnectTcp(host, std::to_string(gPortmapperPort), kOpenTimeoutMs, stream);
-    if (connected < 0) return connected;
+    const std::string portmapPort = std::to_string(gPortmapperPort);
+    const ViStatus connected = VisaStream::ConnectTcp(host, portmapPort, kOpenTimeoutMs, stream, cause);
+    if (connected < 0) {
+        if (cause.starts_with("Nothing answers"))
+            cause = host + " does not answer on the portmapper's port " + portmapPort + ": no VXI-11 instrument there.";
+        return connected;
+    }
     RpcChannel portmap(std::move(stream));
     std::string results;
     const ViStatus called =
         portmap.Call(portmapper::kProgram, portmapper::kVersion, portmapper::kGetPort,
                      portmapper::Encode({vxi11::kCoreProgram, vxi11::kCoreVersion, portmapper::kTcp, 0}),
                      DeadlineAfter(kOpenTimeoutMs), results);
-    if (called < 0) return called == VI_ERROR_TMO ? VI_ERROR_RSRC_NFOUND : called;
+    if (called < 0) {
+        cause = "The portmapper of " + host + " does not answer.";
+        return called == VI_ERROR_TMO ? VI_ERROR_RSRC_NFOUND : called;
+    }
     const auto found = portmapper::DecodePort(results);
     if (!found) return VI_ERROR_IO;
-    if (*found == 0) return VI_ERROR_RSRC_NFOUND; // no VXI-11 server there
+    if (*found == 0) {
+        cause = host + " has no VXI-11 instrument registered with its portmapper.";
+        return VI_ERROR_RSRC_NFOUND;
+    }
     port = std::to_string(*found);
     return VI_SUCCESS;
 }
@@ -104,17 +115,24 @@ public:
                    DeadlineAfter(kDestroyTimeoutMs), results);
     }
 
-    ViStatus CreateLink(const std::string& device)
+    ViStatus CreateLink(const std::string& host, const std::string& device, std::string& cause)
     {
         std::string results;
         const ViStatus called =
             core_.Call(vxi11::kCoreProgram, vxi11::kCoreVersion, vxi11::kCreateLink,
                        vxi11::Encode(vxi11::CreateLinkParms{kClientId, false, kOpenTimeoutMs, device}),
                        DeadlineAfter(kOpenTimeoutMs + kReplyMarginMs), results);
-        if (called < 0) return called == VI_ERROR_TMO ? VI_ERROR_RSRC_NFOUND : called;
+        if (called < 0) {
+            cause = host + " did not answer the VXI-11 link request.";
+            return called == VI_ERROR_TMO ? VI_ERROR_RSRC_NFOUND : called;
+        }
         const auto created = vxi11::DecodeCreateLinkResp(results);
         if (!created) return VI_ERROR_IO;
-        if (created->error != vxi11::kNoError) return DeviceStatus(created->error);
+        if (created->error != vxi11::kNoError) {
+            cause = host + " refused a link to the device " + device + " (VXI-11 error " + std::to_string(created->error) +
+                    ").";
+            return DeviceStatus(created->error);
+        }
         link_ = created->link;
         // A server that names no size takes what the standard's smallest buffer holds.
         maxRecvSize_ =
@@ -214,16 +232,16 @@ void SetPortmapperPort(std::uint16_t port)
     gPortmapperPort = port;
 }
 
-ViStatus OpenVxi11(const visa::Vxi11Resource& resource, std::unique_ptr<VisaTransport>& transport)
+ViStatus OpenVxi11(const visa::Vxi11Resource& resource, std::unique_ptr<VisaTransport>& transport, std::string& cause)
 {
     std::string port;
-    const ViStatus found = LookUpCorePort(resource.host, port);
+    const ViStatus found = LookUpCorePort(resource.host, port, cause);
     if (found < 0) return found;
     std::unique_ptr<VisaStream> stream;
-    const ViStatus connected = VisaStream::ConnectTcp(resource.host, port, kOpenTimeoutMs, stream);
+    const ViStatus connected = VisaStream::ConnectTcp(resource.host, port, kOpenTimeoutMs, stream, cause);
     if (connected < 0) return connected;
     auto vxi11 = std::make_unique<Vxi11Transport>(std::move(stream));
-    const ViStatus linked = vxi11->CreateLink(resource.device);
+    const ViStatus linked = vxi11->CreateLink(resource.host, resource.device, cause);
     if (linked < 0) return linked;
     transport = std::move(vxi11);
     return VI_SUCCESS;

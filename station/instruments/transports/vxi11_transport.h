@@ -20,4 +20,4 @@
 // The port the portmapper is asked on; 111 unless a test runs one of its own.
 void SetPortmapperPort(std::uint16_t port);
 
-ViStatus OpenVxi11(const visa::Vxi11Resource& resource, std::unique_ptr<VisaTransport>& transport);
+ViStatus OpenVxi11(const visa::Vxi11Resource& resource, std::unique_ptr<VisaTransport>& transport, std::string& cause);
