@@ -1,4 +1,4 @@
-// Sockets and serial lines for our own VISA, non-blocking, with every wait cut into slices
+// Sockets, serial lines and character devices for our own VISA, non-blocking, with every
 // of 20 ms so that the window can draw between them.
 #include "visa_stream.h"
 

@@ -1,7 +1,8 @@
 // The byte streams under our own VISA: a TCP connection (an instrument's SCPI socket, a
-// VXI-11 channel, a GPIB-Ethernet controller), a serial line or another character device. A stream keeps its descriptor
-// and nothing else; every wait on it ends at a deadline, and while it waits the station window keeps drawing (user
-// input is left queued, so no operator action can start another instrument call in the middle of one).
+// VXI-11 channel, a GPIB-Ethernet controller), a serial line or another character device.
+// A stream keeps its descriptor and nothing else; every wait on it ends at a deadline, and
+// while it waits the station window keeps drawing (user input is left queued, so no
+// operator action can start another instrument call in the middle of one).
 #pragma once
 
 #include "visa.h"

@@ -105,7 +105,7 @@ ViStatus LookUpCorePort(const std::string& host, std::string& port, std::string&
 
 class Vxi11Transport : public VisaTransport {
 public:
-    Vxi11Transport(std::unique_ptr<VisaStream> stream) : core_(std::move(stream)) {}
+    explicit Vxi11Transport(std::unique_ptr<VisaStream> stream) : core_(std::move(stream)) {}
 
     ~Vxi11Transport() override
     {
