@@ -1,5 +1,5 @@
 // Sockets, serial lines and character devices for our own VISA, non-blocking, with every
-// of 20 ms so that the window can draw between them.
+// wait cut into slices of 20 ms so that the window can draw between them.
 #include "visa_stream.h"
 
 #include "delay.h"
