@@ -158,6 +158,17 @@ TEST_P(CycleCase, EndsWithTheRightRow)
 }
 
 constexpr std::uint8_t kNvWrite = 0x27;
+
+// The handset's serial-number bytes that the station reads as the given sixteen characters.
+handset_sim::SerialBytes SerialOf(const std::string& text)
+{
+    handset_sim::SerialBytes bytes{};
+    for (std::size_t i = 0; i < bytes.size() && i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        bytes[i] = static_cast<std::uint8_t>(c >= '0' && c <= '9' ? c - '0' : c - 55);
+    }
+    return bytes;
+}
 constexpr std::uint8_t kSpcRequest = 0x41;
 
 const FailCase kCases[] = {
@@ -216,12 +227,44 @@ const FailCase kCases[] = {
          const std::string record = ReadTextFile(b.ProgramDir() / "Result/A00000000023299.txt");
          EXPECT_TRUE(record.ends_with(",Check model fail(X  [End]) ErrCode=ES09,FAIL\r\n[End]\r\n")) << record;
      }},
+    // A serial number that does not suit SNType is refused before anything is written, and
+    // its row names every byte of it.
     {"SerialByteReadAsLineFeed", [](StationBench& b) { b.Handset().SetSerialNumber({1, 2, 0xD3, 3}); },
+     "A0000000002329", "Check SN(12\\x0A3000000000000), ErrCode=ES23", "FAIL",
+     [](StationBench& b) {
+         EXPECT_EQ(b.Handset().CountNv(kNvWrite, 1943), 0);
+         const std::string record = ReadTextFile(b.ProgramDir() / "Result/A00000000023299.txt");
+         EXPECT_NE(record.find("\r\nSerialNum          =\r\nStartTime          ="), std::string::npos) << record;
+     }},
+    {"SerialHoldingLabelCommands", [](StationBench& b) { b.Handset().SetSerialNumber(SerialOf("X^FS^XZ^XA^FDZ00")); },
+     "A0000000002329", "Check SN(X^FS^XZ^XA^FDZ00), ErrCode=ES23", "FAIL",
+     [](StationBench& b) { EXPECT_EQ(b.Handset().CountNv(kNvWrite, 1943), 0); }},
+    {"SerialHoldingQuoteAndNonAscii", [](StationBench& b) { b.Handset().SetSerialNumber({1, 240, 0x90}); },
+     "A0000000002329", "Check SN(1'\\xC70000000000000), ErrCode=ES23", "FAIL"},
+    {"SerialOfLettersUnderDec",
+     [](StationBench& b) { b.Station().Set("SNType", "DEC"); },
+     "A0000000002329", "Check SN(12AF000000000000), ErrCode=ES23", "FAIL"},
+    {"SerialOfLettersUnderAscii",
+     [](StationBench& b) {
+         b.Station().Set("SNType", "ASCII");
+         b.Handset().SetSerialNumber(SerialOf("ZZ09ab0000000000"));
+     },
+     "A0000000002329", "Write process ctrl", "PASS"},
+    {"SerialBeyondHexUnderDavrel",
+     [](StationBench& b) {
+         b.Station().Set("SNType", "Davrel_SN");
+         b.Handset().SetSerialNumber(SerialOf("0123456789ABCDEG"));
+     },
+     "A0000000002329", "Check SN(0123456789ABCDEG), ErrCode=ES23", "FAIL"},
+    {"SerialOfHexUnderDavrel",
+     [](StationBench& b) {
+         b.Station().Set("SNType", "Davrel_SN");
+         b.Handset().SetSerialNumber(SerialOf("0123456789ABCDEF"));
+     },
      "A0000000002329", "Write process ctrl", "PASS",
      [](StationBench& b) {
          const std::string record = ReadTextFile(b.ProgramDir() / "Result/A00000000023299.txt");
-         EXPECT_NE(record.find("\r\nSerialNum          =12 3000000000000\r\nStartTime          ="), std::string::npos)
-             << record;
+         EXPECT_NE(record.find("\r\nSerialNum          =0123456789ABCDEF08\r\n"), std::string::npos) << record;
      }},
     {"ChineseTexts", [](StationBench& b) { b.Station().Set("Language", "CHINESE"); b.Handset().SetMode(1); },
      "A0000000002329", "检查手机模式, ErrCode=ES25", "FAIL"},
