@@ -4,6 +4,7 @@
 #include "station_fixture.h"
 
 #include "config_panel.h"
+#include "decimal_comma_locale.h"
 #include "full_disk.h"
 #include "main_window.h"
 #include "meid_panels.h"
@@ -26,8 +27,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <clocale>
-#include <cstdlib>
 #include <functional>
 #include <regex>
 #include <string>
@@ -352,37 +351,6 @@ TEST(Cycle, StoreEntryIsOnDiskBeforeTheWriteGoesOut)
     EXPECT_EQ(next.rows.back().text, "MEID dumplicated") << Rows(next.rows);
     EXPECT_FALSE(bench.Handset().Meid().has_value());
 }
-
-// The user's locale is de_DE.UTF-8 (a decimal comma) while it lives; made with localedef
-// into a folder of its own when the system has no such locale.
-class DecimalCommaLocale {
-public:
-    DecimalCommaLocale()
-    {
-        if (std::setlocale(LC_NUMERIC, kName) == nullptr) {
-            const std::string made = folder_.Path() + "/" + kName;
-            const std::string command = "localedef -i de_DE -f UTF-8 '" + made + "' >/dev/null 2>&1";
-            if (std::system(command.c_str()) != 0 && !fs::exists(made + "/LC_NUMERIC")) return;
-            ::setenv("LOCPATH", folder_.Path().c_str(), 1);
-            if (std::setlocale(LC_NUMERIC, kName) == nullptr) return;
-        }
-        usable_ = std::localeconv()->decimal_point == std::string(",");
-        std::setlocale(LC_NUMERIC, "C");
-        ::setenv("LC_ALL", kName, 1);
-    }
-    ~DecimalCommaLocale()
-    {
-        ::unsetenv("LC_ALL");
-        ::unsetenv("LOCPATH");
-        std::setlocale(LC_ALL, "C");
-    }
-    bool Usable() const { return usable_; }
-
-private:
-    static constexpr const char* kName = "de_DE.UTF-8";
-    TempFolder folder_;
-    bool usable_ = false;
-};
 
 TEST(Cycle, NumbersUseTheDecimalPointUnderAnyLocale)
 {
