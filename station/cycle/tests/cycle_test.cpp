@@ -555,19 +555,19 @@ TEST(Cycle, CommitAloneStartsNoCycleInEntryMode)
     EXPECT_EQ(bench.Handset().Connections(), 0);
 }
 
-TEST(Cycle, EnterStartsNoCycleWhenTheMeidIsNeitherEnteredNorAllocated)
+// An input mode that is neither entered nor allocated MEIDs left Enter ignored, or let the
+// menu start a scanned cycle without an MEID: start-up refuses it, naming the key.
+TEST(Cycle, InputModeOtherThanZeroOrOneRefusesStartUp)
 {
     StationBench bench;
     bench.Station().Set("AutoAllocateMEID", "2");
-    Outcome out;
-    out.mainResult = bench.RunOperator([&] {
-        bench.TypeMeid("A0000000002329");
-        bench.PressEnter();
-        out.rows = bench.Table();
-    });
-    EXPECT_TRUE(out.rows.empty()) << Rows(out.rows);
+    bool started = false;
+    EXPECT_EQ(bench.RunOperator([&] { started = true; }), 0);
+    EXPECT_FALSE(started);
     EXPECT_EQ(bench.Handset().Connections(), 0);
-    EXPECT_TRUE(fs::is_empty(bench.ProgramDir() / "Result"));
+    ASSERT_FALSE(bench.Messages().empty());
+    EXPECT_EQ(bench.Messages()[0].title, "System Config File");
+    EXPECT_TRUE(bench.Messages()[0].text.starts_with("AutoAllocateMEID in ")) << bench.Messages()[0].text;
 }
 
 TEST(Cycle, QuitAndSecondStartDuringACycleWaitForItsEnd)
