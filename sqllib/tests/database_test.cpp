@@ -177,6 +177,20 @@ TEST_P(OperationsTest, PasswordNeverShown)
     EXPECT_EQ(hdbc, 0);
 }
 
+// A password of one or two letters is found inside the server's own words: they stay whole.
+TEST_P(OperationsTest, ShortPasswordsLeaveTheServersWordsWhole)
+{
+    if (GetParam() == Backend::kSqlite) GTEST_SKIP() << "SQLite has no login";
+    for (const std::string wrong : {"e", "au"}) {
+        SCOPED_TRACE(wrong);
+        Boxes().clear();
+        EXPECT_EQ(SQLConnect(server.c_str(), database.c_str(), user.c_str(), wrong.c_str()), SQLLIB_CONNECT_FAILED);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_THAT(Boxes()[0], HasSubstr("password authentication failed for user"));
+        EXPECT_THAT(Boxes()[0], Not(HasSubstr("***")));
+    }
+}
+
 // Each operation, with the Nth call of the database layer failing for every N up to the
 // first run that needs no more calls: its code, one box, and no statement left open.
 struct FailingOperation {
