@@ -225,11 +225,10 @@ void FindProducts()
          !ec && it != end; it.increment(ec)) {
         std::error_code kindError;
         const std::string name = it->path().filename().string();
-        // The station file names its product in one word, so a name with a blank could be
-        // listed and chosen but never named there again.
-        if (!it->is_directory(kindError) || name.starts_with('.') || name.size() >= sizeof ProductNameList[0] ||
-            !IsPlainName(name) || name.find_first_of(" \t") != std::string::npos)
-            continue;
+        // Only the names of the product-name rule: one with a blank could be listed and
+        // chosen but never named in the station file's one word again, one with ']' never
+        // read as its section, and a long one not held whole by the tables.
+        if (!it->is_directory(kindError) || name.starts_with('.') || !IsPlainName(name)) continue;
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -254,6 +253,8 @@ int RunStation(const std::string& programDir, int argc, char** argv)
 
     FindProducts();
     CFG_FileRead();
+    // cfg.cfg named a product whose name no station can use; CFG_FileRead said why.
+    if (CurrentProductName[0] != '\0' && !IsPlainName(CurrentProductName)) return 0;
     if (!ConfigFileRead()) {
         MessagePopup("Note", "Read config file fail");
         return 0;

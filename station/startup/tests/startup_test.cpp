@@ -229,7 +229,25 @@ Refusal UnusableSetting(const char* what, const char* key, const char* value, co
             false};
 }
 
+// cfg.cfg names a product folder whose name breaks the product-name rule: start-up ends
+// with a box that names it and why, before any file of it is read or any table made.
+Refusal UnusableProductName(const char* what, const std::string& name, const std::string& problem)
+{
+    return {what, [=](StationFolder& s) { StationFolder product(s.Dir(), name); }, 0,
+            [=](const StationFolder& s) {
+                return std::vector<Message>{
+                    {"Warning", "cfg.cfg names the product \"" + name + "\", whose name " + problem +
+                                    "; a product name is 1 to 31 printable characters without blanks, '[', ']', '/' "
+                                    "or '\\'. Rename the folder " + s.Dir() + "/config/" + name +
+                                    " and its files, and the name in cfg.cfg."}};
+            },
+            false};
+}
+
 const Refusal kRefusals[] = {
+    UnusableProductName("a product name holding ']'", "A]B", "holds the character ']'"),
+    UnusableProductName("a product name of 32 characters", std::string(32, 'P'), "has 32 characters, more than 31"),
+    UnusableProductName("a product name of 200 characters", std::string(200, 'P'), "has 200 characters, more than 31"),
     {"station file missing",
      [](StationFolder& s) { std::filesystem::remove(s.StationFile()); }, 0,
      [](const StationFolder& s) {
@@ -581,12 +599,13 @@ TEST(FindProducts, ListsProductFoldersInOrder)
 
     for (const char* name : {"ZETA", "ALPHA", "MID", ".hidden"}) std::filesystem::create_directories(folder / ("config/" + std::string(name)));
     WriteTextFile(folder / "config/a_file.txt", "");
-    std::filesystem::create_directories(folder / ("config/" + std::string(63, 'L')));
-    std::filesystem::create_directories(folder / ("config/" + std::string(64, 'X')));
+    std::filesystem::create_directories(folder / ("config/" + std::string(31, 'L')));
+    std::filesystem::create_directories(folder / ("config/" + std::string(32, 'X'))); // more than the tables hold
+    std::filesystem::create_directories(folder / "config/A]B"); // no section of the system settings file
     FindProducts();
     ASSERT_EQ(ProductTotal, 4);
     EXPECT_STREQ(ProductNameList[0], "ALPHA");
-    EXPECT_EQ(std::string(ProductNameList[1]), std::string(63, 'L'));
+    EXPECT_EQ(std::string(ProductNameList[1]), std::string(31, 'L'));
     EXPECT_STREQ(ProductNameList[2], "MID");
     EXPECT_STREQ(ProductNameList[3], "ZETA");
 
