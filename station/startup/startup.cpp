@@ -183,14 +183,26 @@ void ReadComputerName()
     CopyField(ComputerName, name);
 }
 
-void MakeResultFolder()
+// Every cycle must be recorded: a station whose result files cannot be made would write
+// MEIDs into handsets and record none of them, so it does not start.
+bool MakeResultFolder()
 {
     const std::filesystem::path folder = std::filesystem::path(ProjectDir) / "Result";
     std::error_code ec;
     std::filesystem::create_directory(folder, ec);
     if (!std::filesystem::is_directory(folder, ec)) {
         MessagePopup("Warning", "Can not create the folder " + folder.string() + " for the result files!");
+        return false;
     }
+    char path[kResultPathSize];
+    if (GetResultName(path, "000000000000000") == 0 || GetNoMeidResultName(path) == 0) {
+        MessagePopup("Warning", "The result files in the folder " + folder.string() + " would have paths of more than " +
+                                    std::to_string(kResultPathSize - 1) +
+                                    " characters, which the station can not create; move the station folder to a "
+                                    "shorter path.");
+        return false;
+    }
+    return true;
 }
 // Stand-alone writing relies on the local MEID store: a store folder that cannot take
 // entries is told at once (every cycle then fails at the store, naming it again).
@@ -288,7 +300,7 @@ int RunStation(const std::string& programDir, int argc, char** argv)
     ShowConnecting(false);
     if (supplyStarted == 0) return 0;
 
-    MakeResultFolder();
+    if (!MakeResultFolder()) return 0;
     CheckMEIDStore();
     RunUserInterface();
     DiscardMainPanel();

@@ -426,7 +426,8 @@ TEST(Cycle, EntryThatCouldNameAPathTouchesNoHandsetAndNoFileOutsideTheResultFold
 {
     StationBench bench;
     std::vector<Outcome> outs;
-    const std::vector<std::string> entries = {"A000'000002329", "../../x/00002", "A0000000.2329.", "A000\"0\\002329"};
+    const std::vector<std::string> entries = {"A000'000002329", "../../x/00002", "A0000000.2329.", "A000\"0\\002329",
+                                              "A000000000G329"};
     bench.RunOperator([&] {
         for (const std::string& entry : entries) {
             bench.TypeMeid(entry);
@@ -443,8 +444,21 @@ TEST(Cycle, EntryThatCouldNameAPathTouchesNoHandsetAndNoFileOutsideTheResultFold
     EXPECT_EQ(bench.Handset().Connections(), 0);
     for (const auto& entry : fs::recursive_directory_iterator(bench.ProgramDir().parent_path()))
         EXPECT_EQ(entry.path().filename().string().find_first_of("'\"\\"), std::string::npos) << entry.path();
-    // The record of such an entry can name no file, which each cycle says.
-    EXPECT_EQ(bench.Messages(), std::vector<Message>(entries.size(), {"Waining", "The file can not create!"}));
+    // Each such cycle is recorded and counted, in the day's file of cycles without an MEID.
+    EXPECT_TRUE(bench.Messages().empty());
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(bench.ProgramDir() / "Result")) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex("NoMEID-20[0-9]{6}\\.txt")))
+        << files[0];
+    const std::string records = ReadTextFile(files[0].string());
+    std::size_t count = 0;
+    for (std::size_t at = records.find("Result             =FAIL\r\n"); at != std::string::npos;
+         at = records.find("Result             =FAIL\r\n", at + 1))
+        ++count;
+    EXPECT_EQ(count, entries.size()) << records;
+    EXPECT_NE(records.find("MEID          \t   =A000000000G329"), std::string::npos) << records;
+    EXPECT_EQ(ReadTextFile((bench.ProgramDir() / "TotalFail.txt").string()).substr(0, 1), "5");
 }
 
 TEST(Cycle, RefusedEntryLeavesAnEmptyFocusedBoxForTheNextScan)

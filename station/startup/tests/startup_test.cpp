@@ -333,6 +333,29 @@ TEST_P(StartupRefusal, ShowsItsBoxThenEnds)
 
 INSTANTIATE_TEST_SUITE_P(Table, StartupRefusal, testing::ValuesIn(kRefusals));
 
+// A station folder so deep that a result file's path would pass 259 characters: every
+// cycle would write its MEID and record nothing, so the station does not start, and says
+// which folder is too deep.
+TEST_F(StartupTest, ResultPathsThatCannotBeMadeRefuseStartUp)
+{
+    const std::string dir = folder.Path() + "/" + std::string(250 - folder.Path().size(), 'd');
+    StationFolder deep(dir);
+    bool reachedLoop = false;
+    EXPECT_EQ(RunStationWith(deep.Dir(), [&] { reachedLoop = true; }), 0);
+    EXPECT_FALSE(reachedLoop);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Warning");
+    EXPECT_NE(messages.Messages()[0].text.find("The result files in the folder " + dir + "/Result would have paths"),
+              std::string::npos)
+        << messages.Messages()[0].text;
+
+    // A folder whose paths just fit starts.
+    const std::string fits = folder.Path() + "/" + std::string(259 - 27 - folder.Path().size() - 1, 'f');
+    StationFolder shallower(fits);
+    EXPECT_EQ(RunStationWith(shallower.Dir(), [&] { reachedLoop = true; }), 0);
+    EXPECT_TRUE(reachedLoop);
+}
+
 TEST_F(StartupTest, TheFolderIsFreeForTheNextCopyOnceARunEnds)
 {
     EXPECT_EQ(RunStationWith(station.Dir(), [&] {
