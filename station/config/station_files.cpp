@@ -284,9 +284,6 @@ int ConfigFileWrite(const ConfigPanelValues& values)
     }
 
     WriteProductFile(ProductFilePath(product, "_config.txt"));
-    if (!ReplaceFile(StationFilePath(), StationLine() + "\n")) {
-        MessagePopup("Warning", "The config file cfg.cfg can not create!");
-    }
     return IniWriteString(ProductFilePath(product, "_system.ini"), product, "AutoAllocateMEID",
                           std::to_string(ProdInfo.AutoAllocateMEID));
 }

@@ -314,7 +314,8 @@ TEST_F(ConfigPanelTest, FailedReReadKeepsThePanelOpen)
     bool visible = false;
     GetPanelVisible(ConfigPanelHandle(), visible);
     EXPECT_TRUE(visible);
-    EXPECT_EQ(ReadTextFile(first.StationFile()), "CurrentProductName=second\n") << "the files stay as written";
+    EXPECT_EQ(ReadTextFile(first.StationFile()), "CurrentProductName=first\n")
+        << "cfg.cfg names a product only once its files read back";
     EXPECT_EQ(IniReadString(second.SystemFile(), "second", "AutoAllocateMEID"), "0");
     EXPECT_EQ(gFollowed, 0);
     EXPECT_EQ(ProdInfo.MEIDlenth, 14) << "the settings in memory stay whole";
@@ -323,6 +324,31 @@ TEST_F(ConfigPanelTest, FailedReReadKeepsThePanelOpen)
     Click(kOK);
     EXPECT_EQ(ConfigPanelHandle(), 0) << "another product can still be confirmed";
     EXPECT_EQ(ReadTextFile(first.StationFile()), "CurrentProductName=first\n");
+}
+
+// Cancelling after a confirmation that failed, as the box suggests: the next start-up
+// reads the product it ran before, which reads whole.
+TEST_F(ConfigPanelTest, CancelAfterAFailedConfirmationLeavesAStationThatStarts)
+{
+    std::filesystem::remove(second.SystemFile());
+    StartStation();
+    Open();
+    Pick("second");
+    Click(kOK);
+    EXPECT_EQ(messages.Messages().back(), (Message{"Note", "Read system.ini fail"}));
+    Click(kCancel);
+    EXPECT_EQ(ConfigPanelHandle(), 0);
+
+    // The next start-up's reading.
+    ResetSettings();
+    ProjectDir = dir;
+    for (const char* name : {"first", "second", "third"}) CopyField(ProductNameList[ProductTotal++], name);
+    const std::size_t boxes = messages.Messages().size();
+    CFG_FileRead();
+    EXPECT_STREQ(CurrentProductName, "first");
+    EXPECT_TRUE(ConfigFileRead());
+    EXPECT_EQ(ReadSystemConfigFile(), 1);
+    EXPECT_EQ(messages.Messages().size(), boxes);
 }
 
 TEST_F(ConfigPanelTest, ReadFailingPartWayLeavesNoHalfReadSettings)
