@@ -459,14 +459,15 @@ TEST_F(StartupTest, QuitIgnoresEventsOtherThanCommit)
     EXPECT_TRUE(stillRunning);
 }
 
-TEST_F(StartupTest, UnwritableResultFolderIsReportedAndStartGoesOn)
+// Every cycle would write its MEID and record nothing: the station does not start.
+TEST_F(StartupTest, ResultFolderThatCannotBeMadeRefusesStartUp)
 {
     WriteTextFile(station.Dir() + "/Result", "a file where the folder belongs");
     bool reachedLoop = false;
     EXPECT_EQ(RunStationWith(station.Dir(), [&] { reachedLoop = true; }), 0);
-    EXPECT_TRUE(reachedLoop);
-    ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(messages.Messages()[0].title, "Warning");
+    EXPECT_FALSE(reachedLoop);
+    EXPECT_EQ(messages.Messages(), (std::vector<Message>{{"Warning", "Can not create the folder " + station.Dir() +
+                                                                         "/Result for the result files!"}}));
 }
 
 TEST_F(StartupTest, EveryRunStartsFromFreshSettings)
