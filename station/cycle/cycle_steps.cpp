@@ -50,8 +50,10 @@ int TakeEnteredMeid()
     // An MEID is spelled in upper case from here on: the records compare its text exactly,
     // so a lower-case spelling of a recorded MEID would pass as a new one.
     for (char& c : ScanMEID) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (ProdInfo.MEIDlenth == 14) {
-        ScanMEID[14] = static_cast<char>(CalMEIDChecksum(ScanMEID));
+    // An entry without a check digit (a character that is no hexadecimal digit) gets none:
+    // it is refused below and its record shows it as typed.
+    if (const int digit = CalMEIDChecksum(ScanMEID); ProdInfo.MEIDlenth == 14 && digit >= 0) {
+        ScanMEID[14] = static_cast<char>(digit);
         ScanMEID[15] = '\0';
     }
     if (VerifyMEID(ScanMEID) != 0) {

@@ -457,7 +457,7 @@ TEST(Cycle, EntryThatCouldNameAPathTouchesNoHandsetAndNoFileOutsideTheResultFold
          at = records.find("Result             =FAIL\r\n", at + 1))
         ++count;
     EXPECT_EQ(count, entries.size()) << records;
-    EXPECT_NE(records.find("MEID          \t   =A000000000G329"), std::string::npos) << records;
+    EXPECT_NE(records.find("MEID          \t   =A000000000G329\r\n"), std::string::npos) << records;
     EXPECT_EQ(ReadTextFile((bench.ProgramDir() / "TotalFail.txt").string()).substr(0, 1), "5");
 }
 
