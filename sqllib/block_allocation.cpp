@@ -8,12 +8,12 @@
 #include "meid.h"
 #include "meid_text.h"
 #include "message_box.h"
-#include "product_name.h"
 #include "odbc_error.h"
 #include "odbc_statement.h"
 #include "pool_operations.h"
 #include "pool_runner.h"
 #include "pool_statements.h"
+#include "product_name.h"
 #include "time_text.h"
 
 #include <algorithm>

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <regex>
 
-using ::testing::HasSubstr;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {

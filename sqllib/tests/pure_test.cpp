@@ -122,7 +122,8 @@ TEST(ScrubTest, OnlyTheConnectionStringsOwnText)
     SetLastDatabaseError("[28P01] password authentication failed for user \"u\"\n[08001] " + link +
                          "\n[HY000] bad PWD={au} given");
     ScrubLastDatabaseError(link);
-    EXPECT_EQ(LastDatabaseError(), "[28P01] password authentication failed for user \"u\"\n[08001] ***\n[HY000] bad *** given");
+    EXPECT_EQ(LastDatabaseError(),
+              "[28P01] password authentication failed for user \"u\"\n[08001] ***\n[HY000] bad *** given");
     SetLastDatabaseError("[08001] Server name 'x' does not exist");
     ScrubLastDatabaseError("DRIVER={FreeTDS};Server={x};UID={u};PWD={x};");
     EXPECT_EQ(LastDatabaseError(), "[08001] Server name 'x' does not exist");

@@ -64,7 +64,8 @@ bool NamesAnMeid(const char* meid)
     const std::size_t length = std::strlen(meid);
     if (length == 14) return true;
     char upper[16] = {};
-    for (std::size_t i = 0; i < length; ++i) upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(meid[i])));
+    for (std::size_t i = 0; i < length; ++i)
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(meid[i])));
     return length == 15 && VerifyMEID(upper) == 0;
 }
 

@@ -196,8 +196,8 @@ bool MakeResultFolder()
     }
     char path[kResultPathSize];
     if (GetResultName(path, "000000000000000") == 0 || GetNoMeidResultName(path) == 0) {
-        MessagePopup("Warning", "The result files in the folder " + folder.string() + " would have paths of more than " +
-                                    std::to_string(kResultPathSize - 1) +
+        MessagePopup("Warning", "The result files in the folder " + folder.string() +
+                                    " would have paths of more than " + std::to_string(kResultPathSize - 1) +
                                     " characters, which the station can not create; move the station folder to a "
                                     "shorter path.");
         return false;
