@@ -1,8 +1,8 @@
 // Cycles of a station with its production database (an SQLite file, and the test
 // PostgreSQL server named by MEID_TEST_POSTGRESQL), for what the records of a cycle must
 // hold whatever the server and the cycle: the production record's date and time under any
-// date style of the server's session or login (day and month in their places, on every
-// day of the month), and the result file of a cycle that ends before it knows an MEID.
+// date style of the server's session, login or cluster (day and month in their places, on
+// every day of the month), and the result file of a cycle that ends before it knows an MEID.
 #include "station_fixture.h"
 
 #include "date_time.h"
@@ -10,6 +10,7 @@
 #include "meid_panels.h"
 #include "panel.h"
 #include "meid.h"
+#include "own_postgresql.h"
 #include "sqllib.h"
 #include "station_database.h"
 
@@ -21,16 +22,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Where the server's date style that the station meets is set.
+enum class DayFirst { kNowhere, kLogin, kCluster };
+
 struct DateCase {
     const char* name;
     Backend backend;
     const char* sessionStyle; // set on the station's connection; null: the login's own
-    bool dmyLogin;
+    DayFirst dayFirst = DayFirst::kNowhere;
 };
 
 void PrintTo(const DateCase& c, std::ostream* os)
@@ -76,19 +81,41 @@ std::string DayFirstLogin(StationDatabase& database, const std::string& product)
     return failed;
 }
 
+// A PostgreSQL server of the test's own whose cluster reads and shows dates day first,
+// as one made under a German locale (its datestyle "iso, dmy"), with the station's
+// database and login.
+std::string DayFirstCluster(const OwnPostgresql& server, StationDatabase& database)
+{
+    if (!server.Running()) return server.Error();
+    if (std::string failed = SetUpPostgresqlDatabase(server.Address(), server.User(), server.Password(), database);
+        !failed.empty())
+        return failed;
+    const std::string address = "postgresql:" + server.Address();
+    if (SQLConnect(address.c_str(), "postgres", server.User().c_str(), server.Password().c_str()) != SQLLIB_OK)
+        return "cannot connect to the test's own server as its superuser";
+    std::string failed;
+    for (const char* s : {"ALTER SYSTEM SET datestyle = 'iso, dmy'", "SELECT pg_reload_conf()"})
+        if (SQL_RunSQLInstance(s) != SQLLIB_OK) failed = s;
+    SQLDisConnect();
+    return failed;
+}
+
 // A station on its database in the scanned or the allocated mode.
 class DatabaseStation {
 public:
     DatabaseStation() : bench_("66309D", ProductOfTheTest()) {}
 
     // Skips or fails the running test when the database cannot be had.
-    void Prepare(Backend backend, bool dayFirstLogin, bool allocated)
+    void Prepare(Backend backend, DayFirst dayFirst, bool allocated)
     {
         const SetUpLock lock;
         PrepareStationDatabase(backend, database_);
         if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
-        if (dayFirstLogin) {
+        if (dayFirst == DayFirst::kLogin) {
             ASSERT_EQ(DayFirstLogin(database_, bench_.Station().Product()), "");
+        } else if (dayFirst == DayFirst::kCluster) {
+            ownServer_ = std::make_unique<OwnPostgresql>();
+            ASSERT_EQ(DayFirstCluster(*ownServer_, database_), "");
         }
         StationFolder& station = bench_.Station();
         station.Set("ConnectServer", "1");
@@ -125,13 +152,14 @@ private:
         return "D" + std::to_string(getpid()) + "_" + std::to_string(++count);
     }
 
+    std::unique_ptr<OwnPostgresql> ownServer_;
     StationDatabase database_;
     std::size_t setUpBoxes_ = 0;
 };
 
 class RecordDateTest : public ::testing::TestWithParam<DateCase> {
 protected:
-    void SetUp() override { station_.Prepare(GetParam().backend, GetParam().dmyLogin, false); }
+    void SetUp() override { station_.Prepare(GetParam().backend, GetParam().dayFirst, false); }
 
     DatabaseStation station_;
     StationBench& bench_ = station_.bench_;
@@ -168,11 +196,12 @@ TEST_P(RecordDateTest, ProductionRecordHoldsTheMomentOfTheCycle)
 }
 
 const DateCase kCases[] = {
-    {"SQLite", Backend::kSqlite, nullptr, false},
-    {"PostgresqlDayMonthYear", Backend::kPostgresql, "ISO, DMY", false},
-    {"PostgresqlMonthDayYear", Backend::kPostgresql, "ISO, MDY", false},
-    {"PostgresqlGerman", Backend::kPostgresql, "German, DMY", false},
-    {"PostgresqlDayFirstLogin", Backend::kPostgresql, nullptr, true},
+    {"SQLite", Backend::kSqlite, nullptr},
+    {"PostgresqlDayMonthYear", Backend::kPostgresql, "ISO, DMY"},
+    {"PostgresqlMonthDayYear", Backend::kPostgresql, "ISO, MDY"},
+    {"PostgresqlGerman", Backend::kPostgresql, "German, DMY"},
+    {"PostgresqlDayFirstLogin", Backend::kPostgresql, nullptr, DayFirst::kLogin},
+    {"PostgresqlDayFirstCluster", Backend::kPostgresql, nullptr, DayFirst::kCluster},
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, RecordDateTest, ::testing::ValuesIn(kCases),
@@ -182,7 +211,7 @@ class NoMeidRecordTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
-        station_.Prepare(GetParam(), false, true);
+        station_.Prepare(GetParam(), DayFirst::kNowhere, true);
         if (HasFatalFailure() || IsSkipped()) return;
         char start[16] = "A0000000002329";
         char end[16] = "A000000000232B";
