@@ -194,6 +194,37 @@ TEST_F(StartupTest, ConfigMenuOpensThePanelBesideTheMainWindowAndOkSwitchesThePr
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// The cancel that "Read system.ini fail" suggests leaves a station that starts again on
+// the product it ran before.
+TEST_F(StartupTest, CancelAfterAFailedConfirmationStartsAgainOnTheFormerProduct)
+{
+    StationFolder broken(station.Dir(), "BROKEN");
+    broken.Remove("ConnectServer");
+    broken.WriteSystemFile();
+    WriteTextFile(station.StationFile(), "CurrentProductName=DEMO\n");
+    EXPECT_EQ(RunStationWith(station.Dir(), [&] {
+                  MenuEntryAction(Mainhandle(), kConfigMenu)->trigger();
+                  const int panel = ConfigPanelHandle();
+                  ASSERT_GT(panel, 0);
+                  ChooseListItem(panel, ConfigPanel::kProduct, "BROKEN");
+                  QTest::mouseClick(CtrlWidget(panel, ConfigPanel::kOK), Qt::LeftButton);
+                  ASSERT_EQ(ConfigPanelHandle(), panel) << "the panel stays open";
+                  QTest::mouseClick(CtrlWidget(panel, ConfigPanel::kCancel), Qt::LeftButton);
+              }),
+              0);
+    EXPECT_EQ(messages.Messages(), (std::vector<Message>{{"Note", "Read system.ini fail"}}));
+    EXPECT_EQ(ReadTextFile(station.StationFile()), "CurrentProductName=DEMO\n");
+
+    bool reachedLoop = false;
+    EXPECT_EQ(RunStationWith(station.Dir(), [&] {
+                  reachedLoop = true;
+                  EXPECT_EQ(Caption(kStationTitle), "DEMO MEID Write Test");
+              }),
+              0);
+    EXPECT_TRUE(reachedLoop);
+    EXPECT_EQ(messages.Messages().size(), 1u) << "the next start-up says nothing";
+}
+
 namespace {
 struct Refusal {
     const char* what;

@@ -326,31 +326,6 @@ TEST_F(ConfigPanelTest, FailedReReadKeepsThePanelOpen)
     EXPECT_EQ(ReadTextFile(first.StationFile()), "CurrentProductName=first\n");
 }
 
-// Cancelling after a confirmation that failed, as the box suggests: the next start-up
-// reads the product it ran before, which reads whole.
-TEST_F(ConfigPanelTest, CancelAfterAFailedConfirmationLeavesAStationThatStarts)
-{
-    std::filesystem::remove(second.SystemFile());
-    StartStation();
-    Open();
-    Pick("second");
-    Click(kOK);
-    EXPECT_EQ(messages.Messages().back(), (Message{"Note", "Read system.ini fail"}));
-    Click(kCancel);
-    EXPECT_EQ(ConfigPanelHandle(), 0);
-
-    // The next start-up's reading.
-    ResetSettings();
-    ProjectDir = dir;
-    for (const char* name : {"first", "second", "third"}) CopyField(ProductNameList[ProductTotal++], name);
-    const std::size_t boxes = messages.Messages().size();
-    CFG_FileRead();
-    EXPECT_STREQ(CurrentProductName, "first");
-    EXPECT_TRUE(ConfigFileRead());
-    EXPECT_EQ(ReadSystemConfigFile(), 1);
-    EXPECT_EQ(messages.Messages().size(), boxes);
-}
-
 TEST_F(ConfigPanelTest, ReadFailingPartWayLeavesNoHalfReadSettings)
 {
     second.Set("ModelName", "SECOND-1");
