@@ -2,7 +2,6 @@
 // weights above 1 the decimal digits of the product are added.
 #include "serial_number.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -20,9 +19,10 @@ int HexValue(char c)
     return -1;
 }
 
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-bool IsAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+// ASCII classes, whatever the process's locale: in some locales bytes above 127 are letters.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHex(char c) { return HexValue(c) >= 0; }
+bool IsAlnum(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Tests the first n characters; a terminator fails every class, so nothing past it is read.
 template <typename Pred>

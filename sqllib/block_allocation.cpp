@@ -13,6 +13,7 @@
 #include "pool_operations.h"
 #include "pool_runner.h"
 #include "pool_statements.h"
+#include "product_name.h"
 #include "time_text.h"
 
 #include <algorithm>
@@ -138,6 +139,9 @@ int AllocateMeid(char* startMeid, char* endMeid, const char* project, const char
     if (startMeid == nullptr || endMeid == nullptr) return 86;
     std::string product = project != nullptr ? project : "";
     std::string order = workOrder != nullptr ? workOrder : "";
+    // A product name no station could use is refused before the pool is even looked at.
+    if (const std::string problem = ProductNameProblem(product); !problem.empty())
+        return Refused("The product name \"" + product + "\" " + problem);
     WriteCheckDigit(startMeid);
     WriteCheckDigit(endMeid);
     Dialect dialect = CurrentDialect();
@@ -161,8 +165,6 @@ int AllocateMeid(char* startMeid, char* endMeid, const char* project, const char
     if (std::strncmp(startMeid, endMeid, 8) != 0) return 89;
     // Values the tables cannot hold whole would be refused halfway, or cut so that the
     // pool no longer matches its product: refused before anything is written.
-    if (product.size() >= sizeof MEIDtableField.M_Project)
-        return Refused("The product name " + product + " is longer than 31 characters");
     if (order.size() > kMaxWorkOrder) return Refused("The work order " + order + " is longer than 10 characters");
 
     const std::string prefix(startMeid, 8);

@@ -85,7 +85,6 @@ int ConnectDatabase(const char* serverName, const char* database, const char* us
     auto connection = OdbcConnection::Open(std::move(env), connectionString, loginTimeoutSeconds);
     if (!connection) {
         ScrubLastDatabaseError(connectionString);
-        ScrubLastDatabaseError(login.password);
         return ConnectFailed();
     }
     // Without the database's name the library cannot speak its dialect.

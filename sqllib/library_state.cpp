@@ -60,7 +60,6 @@ void ReconnectIfLost()
                      : nullptr;
     if (!fresh) {
         ScrubLastDatabaseError(s.login.connectionString);
-        ScrubLastDatabaseError(s.login.password);
         s.unreachable = "The database cannot be reached: its connection was lost and cannot be opened again\n" +
                         LastDatabaseError();
         return;

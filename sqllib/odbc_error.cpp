@@ -66,10 +66,43 @@ void RecordOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN result,
     Text() = std::move(text);
 }
 
-void ScrubLastDatabaseError(const std::string& secret)
+std::vector<std::string> PasswordAttributes(const std::string& connectionString)
 {
-    if (secret.empty()) return;
+    std::vector<std::string> found;
+    std::size_t begin = 0;
+    while (begin < connectionString.size()) {
+        // An attribute ends at the first ';' outside its braced value ("}}" is a brace).
+        std::size_t end = begin;
+        bool braced = false;
+        for (; end < connectionString.size(); ++end) {
+            const char c = connectionString[end];
+            if (braced && c == '}') {
+                if (end + 1 < connectionString.size() && connectionString[end + 1] == '}') ++end;
+                else braced = false;
+            } else if (!braced && c == '{') {
+                braced = true;
+            } else if (!braced && c == ';') {
+                break;
+            }
+        }
+        const std::string attribute = connectionString.substr(begin, end - begin);
+        std::string key = attribute.substr(0, attribute.find('='));
+        for (char& c : key) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (attribute.find('=') != std::string::npos && (key == "PWD" || key == "PASSWORD"))
+            found.push_back(attribute);
+        begin = end + 1;
+    }
+    return found;
+}
+
+void ScrubLastDatabaseError(const std::string& connectionString)
+{
     std::string& text = Text();
-    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-        text.replace(at, secret.size(), "***");
+    auto scrub = [&text](const std::string& secret) {
+        if (secret.empty()) return;
+        for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+            text.replace(at, secret.size(), "***");
+    };
+    scrub(connectionString);
+    for (const std::string& attribute : PasswordAttributes(connectionString)) scrub(attribute);
 }

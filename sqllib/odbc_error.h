@@ -6,6 +6,7 @@
 #include "odbc_functions.h"
 
 #include <string>
+#include <vector>
 
 const std::string& LastDatabaseError();
 
@@ -22,6 +23,13 @@ void RecordOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN result,
 bool ConnectionLost();
 void ForgetConnectionLoss();
 
-// Removes every occurrence of secret (a password, a connection string) from the
-// description, so that it can be shown.
-void ScrubLastDatabaseError(const std::string& secret);
+// Removes the connection string's own text from the description, so that it can be
+// shown: the whole string, and each of its password attributes as it stands there
+// (PWD={...}), each as "***". The bare password is never looked for: a short one is found inside the
+// driver's own words ("***thentication failed" for "au"), garbling the message and
+// telling which letters the password holds.
+void ScrubLastDatabaseError(const std::string& connectionString);
+
+// The password attributes of an ODBC connection string (key PWD or Password, any case),
+// each as its text stands in the string, "PWD={secret}".
+std::vector<std::string> PasswordAttributes(const std::string& connectionString);

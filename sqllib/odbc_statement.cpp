@@ -5,7 +5,9 @@
 #include "odbc_error.h"
 #include "odbc_layer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -189,10 +191,18 @@ int DeliverFloat(const std::optional<std::string>* cell, float* value)
     *value = 0;
     if (cell == nullptr) return kColumnBadValue;
     if (!cell->has_value()) return kColumnNull;
-    const char* text = (*cell)->c_str();
-    char* end = nullptr;
-    float number = std::strtof(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(number)) return kColumnBadValue;
+    // Read with the decimal point whatever the process's locale; a driver that wrote the
+    // number in the locale's own form (psqlODBC writes a decimal comma under de_DE) has its
+    // one comma read as the point.
+    std::string text = **cell;
+    if (text.find('.') == std::string::npos && std::count(text.begin(), text.end(), ',') == 1)
+        text[text.find(',')] = '.';
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    float number = 0;
+    const auto [end, error] = std::from_chars(first, last, number);
+    if (error != std::errc() || end != last || first == last || !std::isfinite(number)) return kColumnBadValue;
     *value = number;
     return kColumnValue;
 }

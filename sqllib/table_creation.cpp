@@ -4,6 +4,7 @@
 #include "library_state.h"
 #include "odbc_error.h"
 #include "pool_index.h"
+#include "product_name.h"
 #include "table_schema.h"
 
 #include <cstdio>
@@ -102,6 +103,11 @@ int CreateEachTable(const char* project, Dialect dialect)
 
 int CreateTables(const char* project)
 {
+    // A name the station could not use is refused before anything is made, so that no
+    // tool makes tables that no station can reach.
+    const std::string product = project != nullptr ? project : "";
+    if (const std::string problem = ProductNameProblem(product); !problem.empty())
+        return CreateFailed("The product name \"" + product + "\" " + problem + "; no table is made");
     IntialTableStru();
     const Dialect dialect = CurrentDialect();
     if (dialect != Dialect::kPostgresql) return CreateEachTable(project, dialect);

@@ -71,6 +71,9 @@ TEST(CheckSN, CharacterClasses)
         {"12AB34cd", 8, SN_DEC, 0},
         {"12AB34cd", 8, SN_ASCII, 1},
         {"12-34", 5, SN_ASCII, 0},
+        {"12\xE4\xC4", 4, SN_ASCII, 0}, // letters of Latin-1, whatever the locale
+        {"12\xB2", 3, SN_DEC, 0},
+        {"'A", 2, SN_HEX, 0},
         {"12345678", 8, SN_DEC, 1},
         {"!!", 0, SN_DEC, 1},
         {"!!", 0, SN_HEX, 1},

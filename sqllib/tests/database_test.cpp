@@ -153,8 +153,7 @@ TEST_P(OperationsTest, ProductNamesCreateExactlyTheirOwnTables)
     ASSERT_EQ(Connect(), 0);
     ASSERT_EQ(SQL_RunSQLInstance("CREATE TABLE victim (a int)"), SQLLIB_OK);
     ASSERT_EQ(SQL_CreateTable("P0"), SQLLIB_OK);
-    for (const std::string name : {"O'Brien", "a]b", "x\"y", "p;q", "x]; DROP TABLE victim; --", "two  blanks ",
-                                   "'); DROP TABLE victim; --", "b\"); DROP TABLE victim; --"}) {
+    for (const std::string name : {"O'Brien", "x\"y", "p;q", "x';DELETE\"FROM\"victim;--", "b\");DROP\"victim\";--"}) {
         SCOPED_TRACE(name);
         auto before = Tables();
         ASSERT_EQ(SQL_CreateTable(name.c_str()), SQLLIB_OK) << (Boxes().empty() ? "" : Boxes().back());
@@ -163,6 +162,24 @@ TEST_P(OperationsTest, ProductNamesCreateExactlyTheirOwnTables)
         ASSERT_EQ(SQL_CreateTable(name.c_str()), SQLLIB_OK);
     }
     EXPECT_TRUE(Boxes().empty());
+}
+
+// A name that breaks the product-name rule (one for the station, the library and its
+// tools) is refused before any table is made, with a box naming it.
+TEST_P(OperationsTest, ProductNameThatNoStationCanUseMakesNoTable)
+{
+    ASSERT_EQ(Connect(), 0);
+    ASSERT_EQ(SQL_CreateTable("P0"), SQLLIB_OK);
+    const std::string names[] = {"a]b", "x]; DROP TABLE victim; --", "two  blanks ", "", std::string(32, 'L')};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Boxes().clear();
+        auto before = Tables();
+        EXPECT_EQ(SQL_CreateTable(name.c_str()), SQLLIB_CREATE_TABLE_FAILED);
+        EXPECT_EQ(Tables(), before);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_THAT(Boxes()[0], HasSubstr("The product name \"" + name + "\" "));
+    }
 }
 
 TEST_P(OperationsTest, PasswordNeverShown)
@@ -175,6 +192,20 @@ TEST_P(OperationsTest, PasswordNeverShown)
     EXPECT_THAT(Boxes()[0], Not(HasSubstr(wrong)));
     EXPECT_THAT(Boxes()[0], Not(HasSubstr("PWD")));
     EXPECT_EQ(hdbc, 0);
+}
+
+// A password of one or two letters is found inside the server's own words: they stay whole.
+TEST_P(OperationsTest, ShortPasswordsLeaveTheServersWordsWhole)
+{
+    if (GetParam() == Backend::kSqlite) GTEST_SKIP() << "SQLite has no login";
+    for (const std::string wrong : {"e", "au"}) {
+        SCOPED_TRACE(wrong);
+        Boxes().clear();
+        EXPECT_EQ(SQLConnect(server.c_str(), database.c_str(), user.c_str(), wrong.c_str()), SQLLIB_CONNECT_FAILED);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_THAT(Boxes()[0], HasSubstr("password authentication failed for user"));
+        EXPECT_THAT(Boxes()[0], Not(HasSubstr("***")));
+    }
 }
 
 // Each operation, with the Nth call of the database layer failing for every N up to the

@@ -14,6 +14,7 @@
 #include <regex>
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {
@@ -248,9 +249,10 @@ TEST_P(AllocateTest, RefusedBlocksWriteNothing)
     EXPECT_THAT(Boxes(), IsEmpty());
     EXPECT_EQ(Allocate(1, 2, "P1", "WO456789012"), SQLLIB_INSERT_FAILED) << "work order of 11 characters";
     const std::string longName(32, 'L');
-    ASSERT_EQ(SQL_CreateTable(longName.c_str()), SQLLIB_OK);
+    Boxes().clear();
     EXPECT_EQ(Allocate(1, 2, longName.c_str(), "WO1"), SQLLIB_INSERT_FAILED) << "product name of 32 characters";
-    EXPECT_THAT(PoolRows(longName), IsEmpty());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_THAT(Boxes()[0], HasSubstr("The product name \"" + longName + "\" has 32 characters, more than 31"));
     EXPECT_EQ(Allocate(1, 2, "P1", "WO4567890"), SQLLIB_OK) << "of 10";
     EXPECT_EQ(Blocks().size(), 1u);
     EXPECT_EQ(PoolRows().size(), 2u);

@@ -3,6 +3,7 @@
 #include "connection_target.h"
 #include "dialect.h"
 #include "library_state.h"
+#include "odbc_error.h"
 #include "table_schema.h"
 
 #include <gmock/gmock.h>
@@ -109,6 +110,23 @@ TEST(ConnectionStringTest, LinkStringAndItsLimits)
     EXPECT_TRUE(FormatLinkString({"", "", ""}, server, link));
     EXPECT_EQ(link.size(), 32u + 255u);
     EXPECT_FALSE(FormatLinkString({"", "", ""}, server + "s", link));
+}
+
+// Only the connection string's own text goes from a driver's message: a short password
+// found inside the driver's words must leave them whole.
+TEST(ScrubTest, OnlyTheConnectionStringsOwnText)
+{
+    EXPECT_THAT(PasswordAttributes("DRIVER={x};UID=u;Password=x;pwd={a;b}}c};PWDX=1;Server=h"),
+                ::testing::ElementsAre("Password=x", "pwd={a;b}}c}"));
+    const std::string link = "DRIVER={PostgreSQL ANSI};Server=h;UID=u;PWD={au};pqopt={connect_timeout=10};";
+    SetLastDatabaseError("[28P01] password authentication failed for user \"u\"\n[08001] " + link +
+                         "\n[HY000] bad PWD={au} given");
+    ScrubLastDatabaseError(link);
+    EXPECT_EQ(LastDatabaseError(),
+              "[28P01] password authentication failed for user \"u\"\n[08001] ***\n[HY000] bad *** given");
+    SetLastDatabaseError("[08001] Server name 'x' does not exist");
+    ScrubLastDatabaseError("DRIVER={FreeTDS};Server={x};UID={u};PWD={x};");
+    EXPECT_EQ(LastDatabaseError(), "[08001] Server name 'x' does not exist");
 }
 
 TEST(DialectTest, QuotingTypesAndLimits)

@@ -2,6 +2,7 @@
 // widths and sources, and the datetime text form.
 #include "sqllib.h"
 
+#include "decimal_comma_locale.h"
 #include "library_state.h"
 #include "pool_fixture.h"
 #include "scripted_odbc.h"
@@ -86,6 +87,25 @@ TEST_P(RecordQueryTest, WorkOrderRepeatsItsSpcFields)
                          record.WO_SPC06, record.WO_SPC07, record.WO_SPC08, record.WO_SPC09, record.WO_SPC10};
     std::vector<std::string> values(std::begin(spc), std::end(spc));
     EXPECT_THAT(values, ElementsAre("s1", "s2", "s3", "s4", "s1", "s2", "s3", "s4", "s1", "s2"));
+}
+
+// The numbers arrive as the database holds them whatever the process's locale: under a
+// decimal comma the driver's "1.5" must not read as 1, nor be refused as no number.
+TEST_P(RecordQueryTest, NumbersUnderADecimalCommaLocale)
+{
+    const DecimalCommaLocale locale;
+    if (!locale.Usable()) GTEST_SKIP() << "no de_DE.UTF-8 locale and localedef could not make one (package locales)";
+    Run("INSERT INTO " + Quoted("WorkOrders") +
+        " (WO_ID, WO_BoxWeight, WO_ItemWeight, WO_BoxCapacity) VALUES ('W2', 1.5, 0.25, 40)");
+    locale.Enter();
+    WorkOrderRecord record{};
+    int count = 0;
+    ASSERT_EQ(SQL_GetWorkOrdersFromSQL("WHERE WO_ID = 'W2'", &record, 1, &count), SQLLIB_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(record.WO_BoxWeight, 1.5f);
+    EXPECT_EQ(record.WO_ItemWeight, 0.25f);
+    EXPECT_EQ(record.WO_BoxCapacity, 40);
+    EXPECT_THAT(Boxes(), IsEmpty());
 }
 
 TEST_P(RecordQueryTest, ProductionRecordFields)

@@ -1,6 +1,8 @@
 // Storage of the settings records; the readers and writers fill them.
 #include "settings.h"
 
+#include "product_name.h"
+
 #include <cstring>
 
 CommonSettings CommonConfig{};
@@ -38,11 +40,7 @@ void ResetSettings()
 
 bool IsPlainName(std::string_view name)
 {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (const char c : name) {
-        if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-    }
-    return true;
+    return ProductNameProblem(name).empty();
 }
 
 std::string ProductFilePath(std::string_view product, std::string_view suffix)

@@ -92,8 +92,9 @@ extern char password[16];
 // built-in database name, the platform defaults of Workstation).
 void ResetSettings();
 
-// True for a name that can stand as one folder or file name inside the config folder:
-// not empty, not "." or "..", no '/' and no control character.
+// True for a name of the product-name rule (product_name.h), the one of the SQL library
+// and the pool tool too; such a name stands as one folder or file name inside the config
+// folder.
 bool IsPlainName(std::string_view name);
 
 // Path of a file of the current product: ProjectDir/config/<product>/<product><suffix>,

@@ -7,6 +7,7 @@
 #include "ini_file.h"
 #include "message_box.h"
 #include "password_protection.h"
+#include "product_name.h"
 #include "settings.h"
 #include "settings_lines.h"
 #include "text_fields.h"
@@ -177,6 +178,15 @@ void CFG_FileRead()
         asked = Trimmed(*value);
         const std::string_view word = FirstWord(asked);
         if (!word.empty()) CopyField(CurrentProductName, word);
+        // A product whose name breaks the rule is named, not replaced by another: the
+        // station must not run another product's settings under it.
+        if (const std::string problem = ProductNameProblem(word); !word.empty() && !problem.empty()) {
+            MessagePopup("Warning", "cfg.cfg names the product \"" + std::string(word) + "\", whose name " + problem +
+                                        "; a product name is 1 to 31 printable characters without blanks, '[', ']', "
+                                        "'/' or '\\'. Rename the folder " + ProjectDir + "/config/" +
+                                        std::string(word) + " and its files, and the name in cfg.cfg.");
+            return;
+        }
     }
     for (std::size_t i = 0; i < ProductTotal; ++i) {
         if (std::strcmp(ProductNameList[i], CurrentProductName) == 0) return;
@@ -274,9 +284,6 @@ int ConfigFileWrite(const ConfigPanelValues& values)
     }
 
     WriteProductFile(ProductFilePath(product, "_config.txt"));
-    if (!ReplaceFile(StationFilePath(), StationLine() + "\n")) {
-        MessagePopup("Warning", "The config file cfg.cfg can not create!");
-    }
     return IniWriteString(ProductFilePath(product, "_system.ini"), product, "AutoAllocateMEID",
                           std::to_string(ProdInfo.AutoAllocateMEID));
 }

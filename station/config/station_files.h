@@ -66,8 +66,9 @@ struct ConfigPanelValues {
 // the product choice into CurrentProductName and ProjectName, then writes the product
 // configuration file of that product anew, with UserID as last read and Password as last
 // read unless a new one is given (cut at a line break and to its width); then
-// the station file anew; then "AutoAllocateMEID" into the product's section of its
-// system settings file. Each file that cannot be written shows its "Warning" and the
+// "AutoAllocateMEID" into the product's section of its system settings file. The station
+// file is not written here: the panel names the product there (CFG_FileWrite) only once
+// the product's files read back. Each file that cannot be written shows its "Warning" and the
 // other writes still take place. Returns the INI writer's result (1 written, 0 not).
 // A product choice that cannot name a folder writes nothing: "Warning" and 0.
 int ConfigFileWrite(const ConfigPanelValues& values);

@@ -27,6 +27,9 @@ constexpr Range kAnyNumber{INT_MIN, INT_MAX, nullptr};
 constexpr Range kWaitSeconds{0, 60, "a wait of 0 to 60 seconds"};
 // Positions above 8 count as 8; none before 1 exists, and 0 would clear every flag.
 constexpr Range kStationPosition{1, INT_MAX, "the station's position in the line, 1 to 8"};
+// The two write modes with the database; another value left Enter ignored or let the
+// menu start a scanned cycle without an MEID.
+constexpr Range kInputMode{0, 1, "0 (the MEID scanned or typed) or 1 (allocated from the database)"};
 
 struct RequiredKey {
     bool common; // section "Common"; otherwise the product's section
@@ -42,7 +45,7 @@ const RequiredKey kRequiredKeys[] = {
     {false, "SNType", Conversion::SNTypeKeyword, &ProdInfo.SNType},
     {false, "MEIDlenth", Conversion::Integer, &ProdInfo.MEIDlenth},
     {false, "StationNo", Conversion::Integer, &ProdInfo.StationNo, kStationPosition},
-    {false, "AutoAllocateMEID", Conversion::Integer, &ProdInfo.AutoAllocateMEID},
+    {false, "AutoAllocateMEID", Conversion::Integer, &ProdInfo.AutoAllocateMEID, kInputMode},
     {false, "PrintLabel", Conversion::Integer, &ProdInfo.PrintLabel},
     {false, "Print15DigitMEID", Conversion::Integer, &ProdInfo.Print15DigitMEID},
     {false, "VBATCalEnable", Conversion::Integer, &ProdInfo.VBATCalEnable},

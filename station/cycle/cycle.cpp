@@ -22,6 +22,7 @@
 #include "supply_operations.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,12 @@ void RunCycle(Starter starter)
     std::snprintf(StartTime, sizeof StartTime, "StartTime          =%s\n", NowDigits().c_str());
 
     ShowVerdict(panel, "Testing", kColorBlack);
+    // The record and the last-MEID display follow this cycle's handset only: until the
+    // cycle knows an MEID it shows none and keeps none of an earlier cycle's.
+    char earlier[sizeof ScanMEID];
+    std::memcpy(earlier, ScanMEID, sizeof earlier);
+    std::memset(ScanMEID, 0, sizeof ScanMEID);
+    SetCtrlVal(panel, MainPanel::kLastMEID, std::string());
     int rows = 0;
     GetNumTableRows(panel, TableCtrl(), rows);
     if (rows > 0) DeleteTableRows(panel, TableCtrl(), 1, -1);
@@ -99,6 +106,9 @@ void RunCycle(Starter starter)
         if (verdict == 1) PassFailFileWrite("TotalPass.txt", gPassCounter);
         else PassFailFileWrite("TotalFail.txt", gFailCounter);
     }
+    // The print-label button prints the last handset's label again, also after a cycle
+    // that ended before it knew an MEID.
+    if (ScanMEID[0] == '\0') std::memcpy(ScanMEID, earlier, sizeof ScanMEID);
     UpdatePassFailInterface();
     DrawNow(); // the verdict at once, not with the next paint
     running = false;

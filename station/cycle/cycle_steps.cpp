@@ -17,6 +17,7 @@
 #include "write_mode.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -49,8 +50,10 @@ int TakeEnteredMeid()
     // An MEID is spelled in upper case from here on: the records compare its text exactly,
     // so a lower-case spelling of a recorded MEID would pass as a new one.
     for (char& c : ScanMEID) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (ProdInfo.MEIDlenth == 14) {
-        ScanMEID[14] = static_cast<char>(CalMEIDChecksum(ScanMEID));
+    // An entry without a check digit (a character that is no hexadecimal digit) gets none:
+    // it is refused below and its record shows it as typed.
+    if (const int digit = CalMEIDChecksum(ScanMEID); ProdInfo.MEIDlenth == 14 && digit >= 0) {
+        ScanMEID[14] = static_cast<char>(digit);
         ScanMEID[15] = '\0';
     }
     if (VerifyMEID(ScanMEID) != 0) {
@@ -148,15 +151,44 @@ int CheckModelAndVersion()
     return 1;
 }
 
+// A refused serial number as its row shows it: the bytes outside printable ASCII as \xNN,
+// so that the row names every byte the handset gave.
+std::string ShownSerialNumber(const char* sn, int length)
+{
+    std::string shown;
+    for (int i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(sn[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            shown += static_cast<char>(c);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        }
+    }
+    return shown;
+}
+
 // Step 14: sixteen raw serial-number bytes as characters, in the customer form for Davrel.
+// The characters must suit the product's SNType before the serial number goes anywhere:
+// a quote, a line end or a label printer's command in it would reach the records and the
+// label. The Davrel form is made from sixteen hexadecimal digits, the only ones that have
+// its checksum.
 int ReadSerialNumber(char* out)
 {
-    unsigned char raw[16] = {};
+    constexpr int kLength = 16;
+    unsigned char raw[kLength] = {};
     if (ReadSN(MobileHandle, raw, 3) != 1)
         return FailStep(RowTextOf(Row::ReadSnFail));
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < kLength; ++i)
         out[i] = static_cast<char>(raw[i] < 10 ? '0' + raw[i] : raw[i] + 55);
-    out[16] = '\0';
+    out[kLength] = '\0';
+    const int type = ProdInfo.SNType == SN_DAVREL ? SN_HEX : ProdInfo.SNType;
+    if (CheckSN(out, kLength, type) != 1) {
+        const std::string shown = ShownSerialNumber(out, kLength);
+        out[0] = '\0';
+        return FailStep(RowTextOf(Row::CheckSnFail, shown.c_str()));
+    }
     if (ProdInfo.SNType == SN_DAVREL) {
         char copy[17];
         std::memcpy(copy, out, sizeof copy);

@@ -8,5 +8,5 @@ const char* ConvertDayToDavrelDay(int day);
 // Month 0..9 gives "0".."9", 10..12 gives "A".."C"; any other value a null pointer.
 const char* ConvertMonthToDavrelMonth(int month);
 
-// Year 2008..2012 gives "8", "9", "A", "B", "C"; any other year a null pointer.
+// Year 2008..2035 gives "8", "9", "A" .. "Z" (2013 "D", 2026 "Q"); any other year a null pointer.
 const char* ConvertYearToDavrelYear(int year);

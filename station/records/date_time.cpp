@@ -5,11 +5,17 @@
 #include <cstdio>
 #include <ctime>
 
-DateTimeText DateTimeNow()
+std::tm LocalTimeNow()
 {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
+    return t;
+}
+
+DateTimeText DateTimeNow()
+{
+    const std::tm t = LocalTimeNow();
     char date[40];
     char time[40];
     std::snprintf(date, sizeof date, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);

@@ -5,6 +5,7 @@
 #include "descriptor.h"
 #include "file_replace.h"
 #include "cycle_state.h"
+#include "meid.h"
 #include "meid_text.h"
 #include "settings.h"
 #include "station_state.h"
@@ -55,6 +56,28 @@ std::string NowDigits()
     GetStringsFromSource(now.date.c_str(), '-', date, 3);
     GetStringsFromSource(now.time.c_str(), ':', time, 3);
     return std::string(date[2]) + date[0] + date[1] + time[0] + time[1] + time[2];
+}
+
+bool NamesAnMeid(const char* meid)
+{
+    if (meid == nullptr || !IsMeidFileName(meid)) return false;
+    const std::size_t length = std::strlen(meid);
+    if (length == 14) return true;
+    char upper[16] = {};
+    for (std::size_t i = 0; i < length; ++i)
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(meid[i])));
+    return length == 15 && VerifyMEID(upper) == 0;
+}
+
+int GetNoMeidResultName(char* path)
+{
+    const int length = std::snprintf(path, kResultPathSize, "%s/Result/NoMEID-%s.txt", ProjectDir.c_str(),
+                                     NowDigits().substr(0, 8).c_str());
+    if (length < 0 || length >= kResultPathSize) {
+        path[0] = '\0';
+        return 0;
+    }
+    return 1;
 }
 
 int GetResultName(char* path, const char* meid)

@@ -27,6 +27,16 @@ std::string NowDigits();
 
 constexpr int kResultPathSize = 260;
 
+// True when meid is an MEID a result file is named after: fourteen hexadecimal digits, or
+// fifteen ending in their check digit (any letter case). An empty text, a refused entry
+// or a cut one names no handset.
+bool NamesAnMeid(const char* meid);
+
+// Builds "<ProjectDir>/Result/NoMEID-<YYYYMMDD>.txt", today's file of the cycles that
+// ended before an MEID was known (and of refused entries), into path (at least
+// kResultPathSize bytes). Returns 0 and leaves path empty when the path does not fit.
+int GetNoMeidResultName(char* path);
+
 // Builds "<ProjectDir>/Result/<MEID>.txt" into path (at least kResultPathSize bytes), the
 // MEID in upper case. Returns 0 and leaves path empty when the MEID text may not name a
 // file (see meid_text.h) or the path does not fit.

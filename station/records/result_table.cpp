@@ -42,8 +42,10 @@ void PassStep(const std::string& text)
 
 bool StoreTestResult(int verdict, const char* meid)
 {
+    // A cycle that knows no MEID of its handset has a file of its own: in the file of an
+    // MEID it would say that this MEID's handset failed.
     char path[kResultPathSize];
-    if (GetResultName(path, meid) == 0) {
+    if ((NamesAnMeid(meid) ? GetResultName(path, meid) : GetNoMeidResultName(path)) == 0) {
         MessagePopup("Waining", "The file can not create!");
         return false;
     }

@@ -16,8 +16,9 @@ void DispTestResult(int flag, const char* text);
 int FailStep(const std::string& text);
 void PassStep(const std::string& text);
 
-// Appends the current table under its header to the MEID's result file, whole or not at
-// all. True when the record was stored. Otherwise a "Waining" names the cause: "The file
+// Appends the current table under its header to the MEID's result file, or to the day's
+// NoMEID file when meid names no MEID (see NamesAnMeid), whole or not at all. True when
+// the record was stored. Otherwise a "Waining" names the cause: "The file
 // can not create!" when the file cannot be opened, or the file and "disk full, record
 // lost" (or the system's reason) when the record cannot be written.
 bool StoreTestResult(int verdict, const char* meid);

@@ -31,6 +31,7 @@ constexpr RowText kRowTexts[] = {
     {Row::CheckSwVersionPass, 0, "Check sw ver（%s）", "软件版本检查（%s）"},
     {Row::ReadSnFail, 23, "Read SN, ErrCode=ES%02d", "读取SN, ErrCode=ES%02d"},
     {Row::ReadSn, 0, "Read SN", "读取SN"},
+    {Row::CheckSnFail, 23, "Check SN(%s), ErrCode=ES%02d", "SN检查失败(%s), ErrCode=ES%02d"},
     {Row::CheckModeFail, 25, "Check mobile mode, ErrCode=ES%02d", "检查手机模式, ErrCode=ES%02d"},
     {Row::CheckMode, 0, "Check mobile mode", "检查手机模式"},
     {Row::ReadProcessCtrlFail, 24, "Read process ctrl, ErrCode=ES%02d", "读取流程控制信息, ErrCode=ES%02d"},

@@ -27,6 +27,7 @@ enum class Row {
     CheckSwVersionPass,
     ReadSnFail,
     ReadSn,
+    CheckSnFail,
     CheckModeFail,
     CheckMode,
     ReadProcessCtrlFail,

@@ -183,14 +183,26 @@ void ReadComputerName()
     CopyField(ComputerName, name);
 }
 
-void MakeResultFolder()
+// Every cycle must be recorded: a station whose result files cannot be made would write
+// MEIDs into handsets and record none of them, so it does not start.
+bool MakeResultFolder()
 {
     const std::filesystem::path folder = std::filesystem::path(ProjectDir) / "Result";
     std::error_code ec;
     std::filesystem::create_directory(folder, ec);
     if (!std::filesystem::is_directory(folder, ec)) {
         MessagePopup("Warning", "Can not create the folder " + folder.string() + " for the result files!");
+        return false;
     }
+    char path[kResultPathSize];
+    if (GetResultName(path, "000000000000000") == 0 || GetNoMeidResultName(path) == 0) {
+        MessagePopup("Warning", "The result files in the folder " + folder.string() +
+                                    " would have paths of more than " + std::to_string(kResultPathSize - 1) +
+                                    " characters, which the station can not create; move the station folder to a "
+                                    "shorter path.");
+        return false;
+    }
+    return true;
 }
 // Stand-alone writing relies on the local MEID store: a store folder that cannot take
 // entries is told at once (every cycle then fails at the store, naming it again).
@@ -225,11 +237,10 @@ void FindProducts()
          !ec && it != end; it.increment(ec)) {
         std::error_code kindError;
         const std::string name = it->path().filename().string();
-        // The station file names its product in one word, so a name with a blank could be
-        // listed and chosen but never named there again.
-        if (!it->is_directory(kindError) || name.starts_with('.') || name.size() >= sizeof ProductNameList[0] ||
-            !IsPlainName(name) || name.find_first_of(" \t") != std::string::npos)
-            continue;
+        // Only the names of the product-name rule: one with a blank could be listed and
+        // chosen but never named in the station file's one word again, one with ']' never
+        // read as its section, and a long one not held whole by the tables.
+        if (!it->is_directory(kindError) || name.starts_with('.') || !IsPlainName(name)) continue;
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -254,6 +265,8 @@ int RunStation(const std::string& programDir, int argc, char** argv)
 
     FindProducts();
     CFG_FileRead();
+    // cfg.cfg named a product whose name no station can use; CFG_FileRead said why.
+    if (CurrentProductName[0] != '\0' && !IsPlainName(CurrentProductName)) return 0;
     if (!ConfigFileRead()) {
         MessagePopup("Note", "Read config file fail");
         return 0;
@@ -287,7 +300,7 @@ int RunStation(const std::string& programDir, int argc, char** argv)
     ShowConnecting(false);
     if (supplyStarted == 0) return 0;
 
-    MakeResultFolder();
+    if (!MakeResultFolder()) return 0;
     CheckMEIDStore();
     RunUserInterface();
     DiscardMainPanel();

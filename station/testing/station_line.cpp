@@ -45,6 +45,7 @@ LineStation::LineStation(const std::string& product, const LineDatabase& databas
     StationFolder& folder = bench_.Station();
     folder.Set("ConnectServer", "1");
     folder.Set("AutoAllocateMEID", "1");
+    folder.Set("SNType", "ASCII"); // the serial numbers below are digits of base 36
     folder.SetCommon("LabelPrinter", "file:" + (bench_.ProgramDir() / "label.out").string());
     folder.SetProductLine("ServerName", database.server);
     folder.SetProductLine("UserID", database.user);

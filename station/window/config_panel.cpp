@@ -185,9 +185,9 @@ int ConfigOK(int, int, int event, void*, int, int)
 {
     if (event != kEventCommit || gConfigPanel <= 0) return 0;
     if (RefusedDuringCycle() || RefusedProductName(ChosenProduct())) return 0;
-    CFG_FileWrite();
+    // cfg.cfg names the product only once its files have read back: a product that does
+    // not read must not become the one the next start-up insists on.
     ConfigFileWrite();
-    CFG_FileRead();
     ConfigFileRead();
     const SystemSettingsKept before;
     if (ReadSystemConfigFile() != 1) {
@@ -195,6 +195,8 @@ int ConfigOK(int, int, int event, void*, int, int)
         MessagePopup("Note", "Read system.ini fail");
         return 0;
     }
+    CFG_FileWrite();
+    CFG_FileRead();
     ClosePanelToMain();
     if (gFollower != nullptr) gFollower();
     AdaptMainPanel();

@@ -44,9 +44,7 @@ int SetMEIDStat(const char* meid, const char* product, int status)
 
 int InsertRecord(const char* meid, const char* sn)
 {
-    const DateTimeText now = DateTimeNow();
-    if (Run(ProductionRecordStatement(ConnectedDialect(), ProdInfo.ProjectName, meid, sn, now.date + " " + now.time)) !=
-        0) {
+    if (Run(ProductionRecordStatement(ConnectedDialect(), ProdInfo.ProjectName, meid, sn, LocalTimeNow())) != 0) {
         FailStep(RowTextOf(Row::SubmitDatabaseFail));
         return -1;
     }

@@ -1,6 +1,8 @@
 // The station's statement texts; see station_statements.h.
 #include "station_statements.h"
 
+#include <cstdio>
+
 namespace {
 
 std::string Quoted(std::string_view name, char open, char close)
@@ -45,12 +47,21 @@ std::string PoolStatusStatement(SqlDialect dialect, std::string_view product, st
            " WHERE M_MEID = " + TextLiteral(meid);
 }
 
+std::string DatetimeLiteral(SqlDialect dialect, const std::tm& time)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "'%04d-%02d-%02d%c%02d:%02d:%02d'", time.tm_year + 1900, time.tm_mon + 1,
+                  time.tm_mday, dialect == SqlDialect::kSqlServer ? 'T' : ' ', time.tm_hour, time.tm_min,
+                  time.tm_sec);
+    return text;
+}
+
 std::string ProductionRecordStatement(SqlDialect dialect, std::string_view product, std::string_view meid,
-                                      std::string_view sn, std::string_view time)
+                                      std::string_view sn, const std::tm& recorded)
 {
     return "INSERT INTO " + QuotedTable(dialect, "Project_", product) +
            " (M_IMEIMEID, M_SN, M_IMEIMEID_Datetime) VALUES (" + TextLiteral(meid) + ", " + TextLiteral(sn) + ", " +
-           TextLiteral(time) + ")";
+           DatetimeLiteral(dialect, recorded) + ")";
 }
 
 std::string ReworkStatement(SqlDialect dialect, std::string_view product, std::string_view meid, int step)

@@ -7,6 +7,7 @@
 // can change what a statement does.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -27,10 +28,14 @@ std::string QuotedTable(SqlDialect dialect, std::string_view base, std::string_v
 // Sets M_MEIDStat of the pool row whose M_MEID is meid.
 std::string PoolStatusStatement(SqlDialect dialect, std::string_view product, std::string_view meid, int status);
 
-// Inserts the production record meid, sn, recorded at time (the date and time texts
-// joined by one blank).
+// A date-time literal that the dialect's server reads one way whatever its or the login's
+// date style and language: ISO 'YYYY-MM-DD HH:MM:SS', with a T for its time on SQL Server
+// (whose datetime reads the date of the blank form by its DATEFORMAT).
+std::string DatetimeLiteral(SqlDialect dialect, const std::tm& time);
+
+// Inserts the production record meid, sn, recorded at the local time recorded.
 std::string ProductionRecordStatement(SqlDialect dialect, std::string_view product, std::string_view meid,
-                                      std::string_view sn, std::string_view time);
+                                      std::string_view sn, const std::tm& recorded);
 
 // Moves the rework rows of meid on: step 1 from 0 (requested) to 1 (under way), step 2
 // from 1 to 2 (done). Empty for any other step.

@@ -1,6 +1,8 @@
 // Parsing the pool tool's command line, and its help.
 #include "pool_options.h"
 
+#include "product_name.h"
+
 #include <set>
 
 namespace {
@@ -43,6 +45,12 @@ std::optional<PoolCommandLine> ParsePoolCommandLine(const std::vector<std::strin
                 line.options[name] = args[++i];
             } else {
                 error = "option " + name + " needs a value";
+                return std::nullopt;
+            }
+            // The station's own rule, before anything is connected to or made.
+            if (const std::string problem = name == "--product" ? ProductNameProblem(line.options[name]) : "";
+                !problem.empty()) {
+                error = "the product name \"" + line.options[name] + "\" " + problem;
                 return std::nullopt;
             }
         } else if (line.command.empty()) {

@@ -358,11 +358,12 @@ TEST_F(StationFilesTest, ProductNameThatCannotNameAFolderWritesNothing)
     EXPECT_STREQ(CurrentProductName, "");
 }
 
-TEST_F(StationFilesTest, MissingProductFolderStillWritesTheStationFile)
+TEST_F(StationFilesTest, MissingProductFolderLeavesTheStationFile)
 {
+    const std::string before = ReadTextFile(station.StationFile());
     EXPECT_EQ(ConfigFileWrite(PanelValues("GONE")), 0);
     EXPECT_EQ(messages.Messages(), (std::vector<Message>{{"Warning", "The config file can not create!"}}));
-    EXPECT_EQ(ReadTextFile(station.StationFile()), "CurrentProductName=GONE\n");
+    EXPECT_EQ(ReadTextFile(station.StationFile()), before) << "cfg.cfg is written once the product reads back";
 }
 
 TEST_F(StationFilesTest, PasswordIsNeverWrittenInTheClearAndReadsBack)

@@ -157,6 +157,8 @@ TEST_F(SystemConfigTest, UnusableNumbersFailTheReadNamingKeyAndFile)
         {"PowerOn_Delay_Time", "99999999999", &ProdInfo.PowerOn_Delay_Time, "0 to 60 seconds"},
         {"PowerOn_Press_Time", "61", &ProdInfo.PowerOn_Press_Time, "0 to 60 seconds"},
         {"PowerOn_Press_Time", "-1", &ProdInfo.PowerOn_Press_Time, "0 to 60 seconds"},
+        {"AutoAllocateMEID", "2", &ProdInfo.AutoAllocateMEID, "must be 0 (the MEID scanned or typed) or 1"},
+        {"AutoAllocateMEID", "-1", &ProdInfo.AutoAllocateMEID, "must be 0 (the MEID scanned or typed) or 1"},
     };
     for (const auto& c : cases) {
         StationFolder fresh(station.Dir());

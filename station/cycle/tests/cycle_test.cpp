@@ -4,6 +4,7 @@
 #include "station_fixture.h"
 
 #include "config_panel.h"
+#include "decimal_comma_locale.h"
 #include "full_disk.h"
 #include "main_window.h"
 #include "meid_panels.h"
@@ -26,8 +27,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <clocale>
-#include <cstdlib>
 #include <functional>
 #include <regex>
 #include <string>
@@ -158,6 +157,17 @@ TEST_P(CycleCase, EndsWithTheRightRow)
 }
 
 constexpr std::uint8_t kNvWrite = 0x27;
+
+// The handset's serial-number bytes that the station reads as the given sixteen characters.
+handset_sim::SerialBytes SerialOf(const std::string& text)
+{
+    handset_sim::SerialBytes bytes{};
+    for (std::size_t i = 0; i < bytes.size() && i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        bytes[i] = static_cast<std::uint8_t>(c >= '0' && c <= '9' ? c - '0' : c - 55);
+    }
+    return bytes;
+}
 constexpr std::uint8_t kSpcRequest = 0x41;
 
 const FailCase kCases[] = {
@@ -216,12 +226,44 @@ const FailCase kCases[] = {
          const std::string record = ReadTextFile(b.ProgramDir() / "Result/A00000000023299.txt");
          EXPECT_TRUE(record.ends_with(",Check model fail(X  [End]) ErrCode=ES09,FAIL\r\n[End]\r\n")) << record;
      }},
+    // A serial number that does not suit SNType is refused before anything is written, and
+    // its row names every byte of it.
     {"SerialByteReadAsLineFeed", [](StationBench& b) { b.Handset().SetSerialNumber({1, 2, 0xD3, 3}); },
+     "A0000000002329", "Check SN(12\\x0A3000000000000), ErrCode=ES23", "FAIL",
+     [](StationBench& b) {
+         EXPECT_EQ(b.Handset().CountNv(kNvWrite, 1943), 0);
+         const std::string record = ReadTextFile(b.ProgramDir() / "Result/A00000000023299.txt");
+         EXPECT_NE(record.find("\r\nSerialNum          =\r\nStartTime          ="), std::string::npos) << record;
+     }},
+    {"SerialHoldingLabelCommands", [](StationBench& b) { b.Handset().SetSerialNumber(SerialOf("X^FS^XZ^XA^FDZ00")); },
+     "A0000000002329", "Check SN(X^FS^XZ^XA^FDZ00), ErrCode=ES23", "FAIL",
+     [](StationBench& b) { EXPECT_EQ(b.Handset().CountNv(kNvWrite, 1943), 0); }},
+    {"SerialHoldingQuoteAndNonAscii", [](StationBench& b) { b.Handset().SetSerialNumber({1, 240, 0x90}); },
+     "A0000000002329", "Check SN(1'\\xC70000000000000), ErrCode=ES23", "FAIL"},
+    {"SerialOfLettersUnderDec",
+     [](StationBench& b) { b.Station().Set("SNType", "DEC"); },
+     "A0000000002329", "Check SN(12AF000000000000), ErrCode=ES23", "FAIL"},
+    {"SerialOfLettersUnderAscii",
+     [](StationBench& b) {
+         b.Station().Set("SNType", "ASCII");
+         b.Handset().SetSerialNumber(SerialOf("ZZ09ab0000000000"));
+     },
+     "A0000000002329", "Write process ctrl", "PASS"},
+    {"SerialBeyondHexUnderDavrel",
+     [](StationBench& b) {
+         b.Station().Set("SNType", "Davrel_SN");
+         b.Handset().SetSerialNumber(SerialOf("0123456789ABCDEG"));
+     },
+     "A0000000002329", "Check SN(0123456789ABCDEG), ErrCode=ES23", "FAIL"},
+    {"SerialOfHexUnderDavrel",
+     [](StationBench& b) {
+         b.Station().Set("SNType", "Davrel_SN");
+         b.Handset().SetSerialNumber(SerialOf("0123456789ABCDEF"));
+     },
      "A0000000002329", "Write process ctrl", "PASS",
      [](StationBench& b) {
          const std::string record = ReadTextFile(b.ProgramDir() / "Result/A00000000023299.txt");
-         EXPECT_NE(record.find("\r\nSerialNum          =12 3000000000000\r\nStartTime          ="), std::string::npos)
-             << record;
+         EXPECT_NE(record.find("\r\nSerialNum          =0123456789ABCDEF08\r\n"), std::string::npos) << record;
      }},
     {"ChineseTexts", [](StationBench& b) { b.Station().Set("Language", "CHINESE"); b.Handset().SetMode(1); },
      "A0000000002329", "检查手机模式, ErrCode=ES25", "FAIL"},
@@ -310,37 +352,6 @@ TEST(Cycle, StoreEntryIsOnDiskBeforeTheWriteGoesOut)
     EXPECT_FALSE(bench.Handset().Meid().has_value());
 }
 
-// The user's locale is de_DE.UTF-8 (a decimal comma) while it lives; made with localedef
-// into a folder of its own when the system has no such locale.
-class DecimalCommaLocale {
-public:
-    DecimalCommaLocale()
-    {
-        if (std::setlocale(LC_NUMERIC, kName) == nullptr) {
-            const std::string made = folder_.Path() + "/" + kName;
-            const std::string command = "localedef -i de_DE -f UTF-8 '" + made + "' >/dev/null 2>&1";
-            if (std::system(command.c_str()) != 0 && !fs::exists(made + "/LC_NUMERIC")) return;
-            ::setenv("LOCPATH", folder_.Path().c_str(), 1);
-            if (std::setlocale(LC_NUMERIC, kName) == nullptr) return;
-        }
-        usable_ = std::localeconv()->decimal_point == std::string(",");
-        std::setlocale(LC_NUMERIC, "C");
-        ::setenv("LC_ALL", kName, 1);
-    }
-    ~DecimalCommaLocale()
-    {
-        ::unsetenv("LC_ALL");
-        ::unsetenv("LOCPATH");
-        std::setlocale(LC_ALL, "C");
-    }
-    bool Usable() const { return usable_; }
-
-private:
-    static constexpr const char* kName = "de_DE.UTF-8";
-    TempFolder folder_;
-    bool usable_ = false;
-};
-
 TEST(Cycle, NumbersUseTheDecimalPointUnderAnyLocale)
 {
     DecimalCommaLocale locale;
@@ -415,7 +426,8 @@ TEST(Cycle, EntryThatCouldNameAPathTouchesNoHandsetAndNoFileOutsideTheResultFold
 {
     StationBench bench;
     std::vector<Outcome> outs;
-    const std::vector<std::string> entries = {"A000'000002329", "../../x/00002", "A0000000.2329.", "A000\"0\\002329"};
+    const std::vector<std::string> entries = {"A000'000002329", "../../x/00002", "A0000000.2329.", "A000\"0\\002329",
+                                              "A000000000G329"};
     bench.RunOperator([&] {
         for (const std::string& entry : entries) {
             bench.TypeMeid(entry);
@@ -432,8 +444,21 @@ TEST(Cycle, EntryThatCouldNameAPathTouchesNoHandsetAndNoFileOutsideTheResultFold
     EXPECT_EQ(bench.Handset().Connections(), 0);
     for (const auto& entry : fs::recursive_directory_iterator(bench.ProgramDir().parent_path()))
         EXPECT_EQ(entry.path().filename().string().find_first_of("'\"\\"), std::string::npos) << entry.path();
-    // The record of such an entry can name no file, which each cycle says.
-    EXPECT_EQ(bench.Messages(), std::vector<Message>(entries.size(), {"Waining", "The file can not create!"}));
+    // Each such cycle is recorded and counted, in the day's file of cycles without an MEID.
+    EXPECT_TRUE(bench.Messages().empty());
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(bench.ProgramDir() / "Result")) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex("NoMEID-20[0-9]{6}\\.txt")))
+        << files[0];
+    const std::string records = ReadTextFile(files[0].string());
+    std::size_t count = 0;
+    for (std::size_t at = records.find("Result             =FAIL\r\n"); at != std::string::npos;
+         at = records.find("Result             =FAIL\r\n", at + 1))
+        ++count;
+    EXPECT_EQ(count, entries.size()) << records;
+    EXPECT_NE(records.find("MEID          \t   =A000000000G329\r\n"), std::string::npos) << records;
+    EXPECT_EQ(ReadTextFile((bench.ProgramDir() / "TotalFail.txt").string()).substr(0, 1), "5");
 }
 
 TEST(Cycle, RefusedEntryLeavesAnEmptyFocusedBoxForTheNextScan)
@@ -544,19 +569,19 @@ TEST(Cycle, CommitAloneStartsNoCycleInEntryMode)
     EXPECT_EQ(bench.Handset().Connections(), 0);
 }
 
-TEST(Cycle, EnterStartsNoCycleWhenTheMeidIsNeitherEnteredNorAllocated)
+// An input mode that is neither entered nor allocated MEIDs left Enter ignored, or let the
+// menu start a scanned cycle without an MEID: start-up refuses it, naming the key.
+TEST(Cycle, InputModeOtherThanZeroOrOneRefusesStartUp)
 {
     StationBench bench;
     bench.Station().Set("AutoAllocateMEID", "2");
-    Outcome out;
-    out.mainResult = bench.RunOperator([&] {
-        bench.TypeMeid("A0000000002329");
-        bench.PressEnter();
-        out.rows = bench.Table();
-    });
-    EXPECT_TRUE(out.rows.empty()) << Rows(out.rows);
+    bool started = false;
+    EXPECT_EQ(bench.RunOperator([&] { started = true; }), 0);
+    EXPECT_FALSE(started);
     EXPECT_EQ(bench.Handset().Connections(), 0);
-    EXPECT_TRUE(fs::is_empty(bench.ProgramDir() / "Result"));
+    ASSERT_FALSE(bench.Messages().empty());
+    EXPECT_EQ(bench.Messages()[0].title, "System Config File");
+    EXPECT_TRUE(bench.Messages()[0].text.starts_with("AutoAllocateMEID in ")) << bench.Messages()[0].text;
 }
 
 TEST(Cycle, QuitAndSecondStartDuringACycleWaitForItsEnd)

@@ -35,7 +35,10 @@ TEST(DateCodes, DayMonthAndYearTables)
         {2009, "(none)", "(none)", "9"},
         {2010, "(none)", "(none)", "A"},
         {2012, "(none)", "(none)", "C"},
-        {2013, "(none)", "(none)", "(none)"},
+        {2013, "(none)", "(none)", "D"},
+        {2026, "(none)", "(none)", "Q"},
+        {2035, "(none)", "(none)", "Z"},
+        {2036, "(none)", "(none)", "(none)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

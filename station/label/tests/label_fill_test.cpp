@@ -46,9 +46,12 @@ TEST(LabelFill, EveryPlaceholderOn5March2010)
 TEST(LabelFill, DateCodesOfOtherDays)
 {
     EXPECT_EQ(Fill("<DD><MM><YYYY> <D><M><Y>", Record(), {2011, 12, 31}), "31122011 VCB");
-    EXPECT_EQ(Fill("[<Y>]", Record(), {2013, 1, 1}), "[]");
+    EXPECT_EQ(Fill("[<Y>]", Record(), {2012, 12, 31}), "[C]");
+    EXPECT_EQ(Fill("[<Y>]", Record(), {2013, 1, 1}), "[D]");
     EXPECT_EQ(Fill("[<Y>]", Record(), {2007, 6, 30}), "[]");
-    EXPECT_EQ(Fill("[<Y>]", Record(), {2026, 12, 22}), "[]");
+    EXPECT_EQ(Fill("<D><M><Y>", Record(), {2026, 12, 22}), "MCQ");
+    EXPECT_EQ(Fill("[<Y>]", Record(), {2035, 12, 31}), "[Z]");
+    EXPECT_EQ(Fill("[<Y>]", Record(), {2036, 1, 1}), "[]");
 }
 
 TEST(LabelFill, PlaceholdersSideBySideAndRepeated)

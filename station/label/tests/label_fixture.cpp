@@ -29,7 +29,7 @@ TodayTexts Today()
     std::tm local{};
     localtime_r(&now, &local);
     const int year = local.tm_year + 1900;
-    const std::string yearCode = year >= 2008 && year <= 2012 ? Code(year - 2000) : "";
+    const std::string yearCode = year >= 2008 && year <= 2035 ? Code(year - 2000) : "";
     return {TwoDigits(local.tm_mday), TwoDigits(local.tm_mon + 1), std::to_string(year),
             Code(local.tm_mday) + Code(local.tm_mon + 1) + yearCode};
 }

@@ -194,6 +194,37 @@ TEST_F(StartupTest, ConfigMenuOpensThePanelBesideTheMainWindowAndOkSwitchesThePr
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// The cancel that "Read system.ini fail" suggests leaves a station that starts again on
+// the product it ran before.
+TEST_F(StartupTest, CancelAfterAFailedConfirmationStartsAgainOnTheFormerProduct)
+{
+    StationFolder broken(station.Dir(), "BROKEN");
+    broken.Remove("ConnectServer");
+    broken.WriteSystemFile();
+    WriteTextFile(station.StationFile(), "CurrentProductName=DEMO\n");
+    EXPECT_EQ(RunStationWith(station.Dir(), [&] {
+                  MenuEntryAction(Mainhandle(), kConfigMenu)->trigger();
+                  const int panel = ConfigPanelHandle();
+                  ASSERT_GT(panel, 0);
+                  ChooseListItem(panel, ConfigPanel::kProduct, "BROKEN");
+                  QTest::mouseClick(CtrlWidget(panel, ConfigPanel::kOK), Qt::LeftButton);
+                  ASSERT_EQ(ConfigPanelHandle(), panel) << "the panel stays open";
+                  QTest::mouseClick(CtrlWidget(panel, ConfigPanel::kCancel), Qt::LeftButton);
+              }),
+              0);
+    EXPECT_EQ(messages.Messages(), (std::vector<Message>{{"Note", "Read system.ini fail"}}));
+    EXPECT_EQ(ReadTextFile(station.StationFile()), "CurrentProductName=DEMO\n");
+
+    bool reachedLoop = false;
+    EXPECT_EQ(RunStationWith(station.Dir(), [&] {
+                  reachedLoop = true;
+                  EXPECT_EQ(Caption(kStationTitle), "DEMO MEID Write Test");
+              }),
+              0);
+    EXPECT_TRUE(reachedLoop);
+    EXPECT_EQ(messages.Messages().size(), 1u) << "the next start-up says nothing";
+}
+
 namespace {
 struct Refusal {
     const char* what;
@@ -229,7 +260,25 @@ Refusal UnusableSetting(const char* what, const char* key, const char* value, co
             false};
 }
 
+// cfg.cfg names a product folder whose name breaks the product-name rule: start-up ends
+// with a box that names it and why, before any file of it is read or any table made.
+Refusal UnusableProductName(const char* what, const std::string& name, const std::string& problem)
+{
+    return {what, [=](StationFolder& s) { StationFolder product(s.Dir(), name); }, 0,
+            [=](const StationFolder& s) {
+                return std::vector<Message>{
+                    {"Warning", "cfg.cfg names the product \"" + name + "\", whose name " + problem +
+                                    "; a product name is 1 to 31 printable characters without blanks, '[', ']', '/' "
+                                    "or '\\'. Rename the folder " + s.Dir() + "/config/" + name +
+                                    " and its files, and the name in cfg.cfg."}};
+            },
+            false};
+}
+
 const Refusal kRefusals[] = {
+    UnusableProductName("a product name holding ']'", "A]B", "holds the character ']'"),
+    UnusableProductName("a product name of 32 characters", std::string(32, 'P'), "has 32 characters, more than 31"),
+    UnusableProductName("a product name of 200 characters", std::string(200, 'P'), "has 200 characters, more than 31"),
     {"station file missing",
      [](StationFolder& s) { std::filesystem::remove(s.StationFile()); }, 0,
      [](const StationFolder& s) {
@@ -314,6 +363,29 @@ TEST_P(StartupRefusal, ShowsItsBoxThenEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StartupRefusal, testing::ValuesIn(kRefusals));
+
+// A station folder so deep that a result file's path would pass 259 characters: every
+// cycle would write its MEID and record nothing, so the station does not start, and says
+// which folder is too deep.
+TEST_F(StartupTest, ResultPathsThatCannotBeMadeRefuseStartUp)
+{
+    const std::string dir = folder.Path() + "/" + std::string(250 - folder.Path().size(), 'd');
+    StationFolder deep(dir);
+    bool reachedLoop = false;
+    EXPECT_EQ(RunStationWith(deep.Dir(), [&] { reachedLoop = true; }), 0);
+    EXPECT_FALSE(reachedLoop);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Warning");
+    EXPECT_NE(messages.Messages()[0].text.find("The result files in the folder " + dir + "/Result would have paths"),
+              std::string::npos)
+        << messages.Messages()[0].text;
+
+    // A folder whose paths just fit starts.
+    const std::string fits = folder.Path() + "/" + std::string(259 - 27 - folder.Path().size() - 1, 'f');
+    StationFolder shallower(fits);
+    EXPECT_EQ(RunStationWith(shallower.Dir(), [&] { reachedLoop = true; }), 0);
+    EXPECT_TRUE(reachedLoop);
+}
 
 TEST_F(StartupTest, TheFolderIsFreeForTheNextCopyOnceARunEnds)
 {
@@ -418,14 +490,15 @@ TEST_F(StartupTest, QuitIgnoresEventsOtherThanCommit)
     EXPECT_TRUE(stillRunning);
 }
 
-TEST_F(StartupTest, UnwritableResultFolderIsReportedAndStartGoesOn)
+// Every cycle would write its MEID and record nothing: the station does not start.
+TEST_F(StartupTest, ResultFolderThatCannotBeMadeRefusesStartUp)
 {
     WriteTextFile(station.Dir() + "/Result", "a file where the folder belongs");
     bool reachedLoop = false;
     EXPECT_EQ(RunStationWith(station.Dir(), [&] { reachedLoop = true; }), 0);
-    EXPECT_TRUE(reachedLoop);
-    ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(messages.Messages()[0].title, "Warning");
+    EXPECT_FALSE(reachedLoop);
+    EXPECT_EQ(messages.Messages(), (std::vector<Message>{{"Warning", "Can not create the folder " + station.Dir() +
+                                                                         "/Result for the result files!"}}));
 }
 
 TEST_F(StartupTest, EveryRunStartsFromFreshSettings)
@@ -581,12 +654,13 @@ TEST(FindProducts, ListsProductFoldersInOrder)
 
     for (const char* name : {"ZETA", "ALPHA", "MID", ".hidden"}) std::filesystem::create_directories(folder / ("config/" + std::string(name)));
     WriteTextFile(folder / "config/a_file.txt", "");
-    std::filesystem::create_directories(folder / ("config/" + std::string(63, 'L')));
-    std::filesystem::create_directories(folder / ("config/" + std::string(64, 'X')));
+    std::filesystem::create_directories(folder / ("config/" + std::string(31, 'L')));
+    std::filesystem::create_directories(folder / ("config/" + std::string(32, 'X'))); // more than the tables hold
+    std::filesystem::create_directories(folder / "config/A]B"); // no section of the system settings file
     FindProducts();
     ASSERT_EQ(ProductTotal, 4);
     EXPECT_STREQ(ProductNameList[0], "ALPHA");
-    EXPECT_EQ(std::string(ProductNameList[1]), std::string(63, 'L'));
+    EXPECT_EQ(std::string(ProductNameList[1]), std::string(31, 'L'));
     EXPECT_STREQ(ProductNameList[2], "MID");
     EXPECT_STREQ(ProductNameList[3], "ZETA");
 

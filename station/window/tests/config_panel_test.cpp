@@ -314,7 +314,8 @@ TEST_F(ConfigPanelTest, FailedReReadKeepsThePanelOpen)
     bool visible = false;
     GetPanelVisible(ConfigPanelHandle(), visible);
     EXPECT_TRUE(visible);
-    EXPECT_EQ(ReadTextFile(first.StationFile()), "CurrentProductName=second\n") << "the files stay as written";
+    EXPECT_EQ(ReadTextFile(first.StationFile()), "CurrentProductName=first\n")
+        << "cfg.cfg names a product only once its files read back";
     EXPECT_EQ(IniReadString(second.SystemFile(), "second", "AutoAllocateMEID"), "0");
     EXPECT_EQ(gFollowed, 0);
     EXPECT_EQ(ProdInfo.MEIDlenth, 14) << "the settings in memory stay whole";

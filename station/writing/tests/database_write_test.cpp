@@ -456,16 +456,22 @@ TEST_P(DatabaseWriteTest, MeidTakenByAStationThatStoppedStaysTaken)
     EXPECT_EQ(InHandset(), kSecond);
 }
 
-TEST_P(DatabaseWriteTest, SerialNumberWithAQuoteIsRecordedAsItIs)
+// A serial number that is no HEX serial number (here a quote and a byte that is no UTF-8)
+// is refused before the pool is touched: nothing is taken, written or recorded.
+TEST_P(DatabaseWriteTest, SerialNumberThatDoesNotSuitItsTypeIsRefusedBeforeThePool)
 {
     AllocatePool(kFirst, kSecond);
     Record(Meid15(kThird), "OTHERSN");
-    // A byte of 240 reads as the character 240 + 55, a quote.
-    bench_.Handset().SetSerialNumber({1, 240, 10, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    ASSERT_EQ(bench_.RunOperator([&] { StartCycle(""); }), 0);
-    EXPECT_EQ(verdicts_, (std::vector<std::string>{"PASS"}));
-    EXPECT_EQ(Records(), (std::vector<std::string>{Meid15(kFirst) + "|1'AF000000000000", Meid15(kThird) + "|OTHERSN"}));
-    EXPECT_EQ(Status(kFirst), 2);
+    // A byte of 240 reads as the character 240 + 55, a quote; 0x90 as 0xC7.
+    bench_.Handset().SetSerialNumber({1, 240, 10, 0x90, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<std::string> rows;
+    const std::string refused = "Check SN(1'A\\xC7000000000000), ErrCode=ES23";
+    ASSERT_EQ(bench_.RunOperator([&] { rows = StartCycle(refused); }), 0);
+    EXPECT_EQ(verdicts_, (std::vector<std::string>{"FAIL"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{refused + "|FAIL"}));
+    EXPECT_EQ(InHandset(), "none");
+    EXPECT_EQ(Records(), (std::vector<std::string>{Meid15(kThird) + "|OTHERSN"}));
+    EXPECT_EQ(Status(kFirst), 0);
     EXPECT_EQ(Status(kSecond), 0);
 }
 

@@ -27,10 +27,19 @@ TEST(StationStatements, EachStatementInEachDialect)
 {
     EXPECT_EQ(PoolStatusStatement(SqlDialect::kSqlServer, "P]1", "A00000000023299", 9),
               "UPDATE [MEIDBlock_P]]1] SET M_MEIDStat = 9 WHERE M_MEID = 'A00000000023299'");
+    std::tm recorded{};
+    recorded.tm_year = 110;
+    recorded.tm_mon = 2;
+    recorded.tm_mday = 8;
+    recorded.tm_hour = 14;
+    recorded.tm_min = 32;
+    recorded.tm_sec = 5;
     EXPECT_EQ(ProductionRecordStatement(SqlDialect::kPostgresql, "P\"1", "A00000000023299", "SN'; DROP TABLE x; --",
-                                        "03-08-2010 14:32:05"),
+                                        recorded),
               "INSERT INTO \"Project_P\"\"1\" (M_IMEIMEID, M_SN, M_IMEIMEID_Datetime) VALUES ('A00000000023299', "
-              "'SN''; DROP TABLE x; --', '03-08-2010 14:32:05')");
+              "'SN''; DROP TABLE x; --', '2010-03-08 14:32:05')");
+    EXPECT_EQ(DatetimeLiteral(SqlDialect::kSqlite, recorded), "'2010-03-08 14:32:05'");
+    EXPECT_EQ(DatetimeLiteral(SqlDialect::kSqlServer, recorded), "'2010-03-08T14:32:05'");
     EXPECT_EQ(ReworkStatement(SqlDialect::kSqlite, "P", "A0'", 1),
               "UPDATE \"Rework_P\" SET R_Status = 1 WHERE R_Value = 'A0''' AND R_Status = 0");
     EXPECT_EQ(ReworkStatement(SqlDialect::kSqlServer, "P", "A0", 2),

@@ -30,6 +30,18 @@ TEST(PoolOptions, CommandOptionsAndArguments)
     EXPECT_FALSE(IsPoolCommand("drop"));
 }
 
+// A product name the station could not use is refused as the line is read, before the
+// tool connects or makes a table.
+TEST(PoolOptions, ProductNameOfTheStationsRule)
+{
+    std::string error;
+    EXPECT_FALSE(ParsePoolCommandLine({"allocate", "--product", "A]B", "--wo", "W1", "A", "B"}, error));
+    EXPECT_EQ(error, "the product name \"A]B\" holds the character ']'");
+    EXPECT_FALSE(ParsePoolCommandLine({"show", "--product=" + std::string(32, 'L')}, error));
+    EXPECT_EQ(error, "the product name \"" + std::string(32, 'L') + "\" has 32 characters, more than 31");
+    EXPECT_TRUE(ParsePoolCommandLine({"show", "--product", std::string(31, 'L')}, error));
+}
+
 TEST(PoolOptions, LiteralsDoubleTheirQuotes)
 {
     EXPECT_EQ(SqlLiteral("P1"), "'P1'");

@@ -1,0 +1,280 @@
+// Cycles of a station with its production database (an SQLite file, and the test
+// PostgreSQL server named by MEID_TEST_POSTGRESQL), for what the records of a cycle must
+// hold whatever the server and the cycle: the production record's date and time under any
+// date style of the server's session, login or cluster (day and month in their places, on
+// every day of the month), and the result file of a cycle that ends before it knows an MEID.
+#include "station_fixture.h"
+
+#include "date_time.h"
+#include "main_window.h"
+#include "meid_panels.h"
+#include "panel.h"
+#include "meid.h"
+#include "own_postgresql.h"
+#include "sqllib.h"
+#include "station_database.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Where the server's date style that the station meets is set.
+enum class DayFirst { kNowhere, kLogin, kCluster };
+
+struct DateCase {
+    const char* name;
+    Backend backend;
+    const char* sessionStyle; // set on the station's connection; null: the login's own
+    DayFirst dayFirst = DayFirst::kNowhere;
+};
+
+void PrintTo(const DateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string IsoText(const std::tm& t)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+// A login of the test server whose sessions read and show dates day first, as on a
+// cluster made under a German locale. It acts with the rights of the station's login, on
+// the tables that login made first (made here, so that they never belong to this one).
+std::string DayFirstLogin(StationDatabase& database, const std::string& product)
+{
+    if (SQLConnect(database.server.c_str(), "REVEZA", database.user.c_str(), database.password.c_str()) != SQLLIB_OK)
+        return "cannot connect as the station's login";
+    const int made = SQL_CreateTable(product.c_str());
+    SQLDisConnect();
+    if (made != SQLLIB_OK) return "cannot make the tables";
+    const char* superuser = std::getenv("MEID_TEST_POSTGRESQL_USER");
+    const char* password = std::getenv("MEID_TEST_POSTGRESQL_PASSWORD");
+    if (SQLConnect(database.server.c_str(), "REVEZA", superuser ? superuser : "", password ? password : "") !=
+        SQLLIB_OK)
+        return "cannot connect to the station's database as the server's superuser";
+    const std::string statements[] = {
+        "DO $$ BEGIN CREATE ROLE station_dmy LOGIN PASSWORD 'station-dmy'; "
+        "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$",
+        "ALTER ROLE station_dmy SET datestyle = 'SQL, DMY'",
+        "GRANT " + database.user + " TO station_dmy",
+    };
+    std::string failed;
+    for (const std::string& s : statements)
+        if (SQL_RunSQLInstance(s.c_str()) != SQLLIB_OK) failed = s;
+    SQLDisConnect();
+    database.user = "station_dmy";
+    database.password = "station-dmy";
+    return failed;
+}
+
+// A PostgreSQL server of the test's own whose cluster reads and shows dates day first,
+// as one made under a German locale (its datestyle "iso, dmy"), with the station's
+// database and login.
+std::string DayFirstCluster(const OwnPostgresql& server, StationDatabase& database)
+{
+    if (!server.Running()) return server.Error();
+    if (std::string failed = SetUpPostgresqlDatabase(server.Address(), server.User(), server.Password(), database);
+        !failed.empty())
+        return failed;
+    const std::string address = "postgresql:" + server.Address();
+    if (SQLConnect(address.c_str(), "postgres", server.User().c_str(), server.Password().c_str()) != SQLLIB_OK)
+        return "cannot connect to the test's own server as its superuser";
+    std::string failed;
+    for (const char* s : {"ALTER SYSTEM SET datestyle = 'iso, dmy'", "SELECT pg_reload_conf()"})
+        if (SQL_RunSQLInstance(s) != SQLLIB_OK) failed = s;
+    SQLDisConnect();
+    return failed;
+}
+
+// A station on its database in the scanned or the allocated mode.
+class DatabaseStation {
+public:
+    DatabaseStation() : bench_("66309D", ProductOfTheTest()) {}
+
+    // Skips or fails the running test when the database cannot be had.
+    void Prepare(Backend backend, DayFirst dayFirst, bool allocated)
+    {
+        const SetUpLock lock;
+        PrepareStationDatabase(backend, database_);
+        if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+        if (dayFirst == DayFirst::kLogin) {
+            ASSERT_EQ(DayFirstLogin(database_, bench_.Station().Product()), "");
+        } else if (dayFirst == DayFirst::kCluster) {
+            ownServer_ = std::make_unique<OwnPostgresql>();
+            ASSERT_EQ(DayFirstCluster(*ownServer_, database_), "");
+        }
+        StationFolder& station = bench_.Station();
+        station.Set("ConnectServer", "1");
+        station.Set("AutoAllocateMEID", allocated ? "1" : "0");
+        station.SetCommon("LabelPrinter", "file:" + (bench_.ProgramDir() / "label.out").string());
+        station.SetProductLine("ServerName", database_.server);
+        station.SetProductLine("UserID", database_.user);
+        station.SetProductLine("Password", database_.password);
+        WriteTextFile(bench_.ProgramDir() / "config" / station.Product() / ("label_" + station.Product() + ".txt"),
+                      "<MEIDC>\r\n");
+        setUpBoxes_ = bench_.Messages().size();
+    }
+
+    // The boxes the station showed since Prepare, each as a failure.
+    void ExpectNoBoxes() const
+    {
+        for (std::size_t i = setUpBoxes_; i < bench_.Messages().size(); ++i)
+            ADD_FAILURE() << bench_.Messages()[i].title << ": " << bench_.Messages()[i].text;
+    }
+
+    // Connects the test itself to the station's database, with the station's login.
+    bool Connect() const
+    {
+        return SQLConnect(database_.server.c_str(), "REVEZA", database_.user.c_str(), database_.password.c_str()) ==
+               SQLLIB_OK;
+    }
+
+    StationBench bench_;
+
+private:
+    static std::string ProductOfTheTest()
+    {
+        static int count = 0;
+        return "D" + std::to_string(getpid()) + "_" + std::to_string(++count);
+    }
+
+    std::unique_ptr<OwnPostgresql> ownServer_;
+    StationDatabase database_;
+    std::size_t setUpBoxes_ = 0;
+};
+
+class RecordDateTest : public ::testing::TestWithParam<DateCase> {
+protected:
+    void SetUp() override { station_.Prepare(GetParam().backend, GetParam().dayFirst, false); }
+
+    DatabaseStation station_;
+    StationBench& bench_ = station_.bench_;
+};
+
+TEST_P(RecordDateTest, ProductionRecordHoldsTheMomentOfTheCycle)
+{
+    const std::string meid = "A0000000002329";
+    const std::string meid15 = meid + static_cast<char>(CalMEIDChecksum(meid.c_str()));
+    std::string before;
+    std::string after;
+    std::string verdict;
+    std::string style;
+    ProjectRecord record{};
+    int found = -1;
+    ASSERT_EQ(bench_.RunOperator([&] {
+        if (GetParam().sessionStyle != nullptr)
+            SQL_RunSQLInstance((std::string("SET datestyle = '") + GetParam().sessionStyle + "'").c_str());
+        before = IsoText(LocalTimeNow());
+        bench_.TypeMeid(meid);
+        bench_.PressEnter();
+        after = IsoText(LocalTimeNow());
+        verdict = bench_.Verdict();
+        const std::string condition = "WHERE M_IMEIMEID = '" + meid15 + "'";
+        SQL_GetProjectFromSQL(bench_.Station().Product().c_str(), condition.c_str(), &record, 1, &found);
+    }),
+              0);
+    EXPECT_EQ(verdict, "PASS");
+    station_.ExpectNoBoxes();
+    ASSERT_EQ(found, 1);
+    const std::string recorded = record.M_IMEIMEID_Datetime;
+    EXPECT_LE(before, recorded);
+    EXPECT_LE(recorded, after);
+}
+
+const DateCase kCases[] = {
+    {"SQLite", Backend::kSqlite, nullptr},
+    {"PostgresqlDayMonthYear", Backend::kPostgresql, "ISO, DMY"},
+    {"PostgresqlMonthDayYear", Backend::kPostgresql, "ISO, MDY"},
+    {"PostgresqlGerman", Backend::kPostgresql, "German, DMY"},
+    {"PostgresqlDayFirstLogin", Backend::kPostgresql, nullptr, DayFirst::kLogin},
+    {"PostgresqlDayFirstCluster", Backend::kPostgresql, nullptr, DayFirst::kCluster},
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecordDateTest, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+class NoMeidRecordTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        station_.Prepare(GetParam(), DayFirst::kNowhere, true);
+        if (HasFatalFailure() || IsSkipped()) return;
+        char start[16] = "A0000000002329";
+        char end[16] = "A000000000232B";
+        const std::string& product = bench_.Station().Product();
+        ASSERT_TRUE(station_.Connect());
+        EXPECT_EQ(SQL_CreateTable(product.c_str()), SQLLIB_OK);
+        EXPECT_EQ(SQLAllocateMEID(start, end, product.c_str(), "WO1"), SQLLIB_OK);
+        SQLDisConnect();
+    }
+
+    DatabaseStation station_;
+    StationBench& bench_ = station_.bench_;
+};
+
+// In the allocated mode a cycle that fails before the pool gives it an MEID (at the mode check)
+// is the first of its run or follows a handset that passed: it is recorded and counted in
+// the day's NoMEID file, never in a file of an MEID, and the last-MEID display shows no
+// MEID of an earlier cycle while it runs or after it.
+TEST_P(NoMeidRecordTest, CycleWithoutAnMeidHasAFileOfItsOwn)
+{
+    std::string shownDuring = "unread";
+    std::string shownAfter = "unread";
+    std::string shownAfterPass;
+    std::vector<std::string> verdicts;
+    ASSERT_EQ(bench_.RunOperator([&] {
+        bench_.Handset().SetMode(1); // fails its mode check, before the write mode
+        bench_.ClickStart();         // the first cycle of the run
+        verdicts.push_back(bench_.Verdict());
+        bench_.Handset().SetMode(0);
+        bench_.ClickStart();
+        verdicts.push_back(bench_.Verdict());
+        GetCtrlVal(Mainhandle(), MainPanel::kLastMEID, shownAfterPass);
+        bench_.Handset().EraseItem(1943);
+        bench_.Handset().SetMode(1);
+        PostDeferredCall([&] { GetCtrlVal(Mainhandle(), MainPanel::kLastMEID, shownDuring); });
+        bench_.ClickStart();
+        verdicts.push_back(bench_.Verdict());
+        GetCtrlVal(Mainhandle(), MainPanel::kLastMEID, shownAfter);
+    }),
+              0);
+    EXPECT_EQ(verdicts, (std::vector<std::string>{"FAIL", "PASS", "FAIL"}));
+    EXPECT_EQ(shownAfterPass, "A00000000023299");
+    EXPECT_EQ(shownDuring, "");
+    EXPECT_EQ(shownAfter, "");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(bench_.ProgramDir() / "Result"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "A00000000023299.txt");
+    EXPECT_TRUE(names[1].starts_with("NoMEID-20") && names[1].ends_with(".txt")) << names[1];
+    EXPECT_EQ(names[2], "print.txt");
+    const std::string passed = ReadTextFile(bench_.ProgramDir() / "Result" / names[0]);
+    EXPECT_EQ(passed.find("Result             =FAIL"), std::string::npos) << passed;
+    const std::string failed = ReadTextFile(bench_.ProgramDir() / "Result" / names[1]);
+    EXPECT_EQ(failed.find("Result             =PASS"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("MEID          \t   =\r\n"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("[HEAD]", 1), std::string::npos) << "both cycles without an MEID";
+    EXPECT_EQ(ReadTextFile(bench_.ProgramDir() / "TotalFail.txt").substr(0, 1), "2");
+    station_.ExpectNoBoxes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, NoMeidRecordTest, ::testing::Values(Backend::kSqlite, Backend::kPostgresql),
+                         [](const auto& param) { return param.param == Backend::kSqlite ? "SQLite" : "PostgreSQL"; });
+
+} // namespace
