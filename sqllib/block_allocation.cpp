@@ -6,6 +6,7 @@
 // is no block record.
 #include "library_state.h"
 #include "meid.h"
+#include "meid_case.h"
 #include "meid_text.h"
 #include "message_box.h"
 #include "odbc_error.h"
@@ -138,6 +139,9 @@ int AllocateMeid(char* startMeid, char* endMeid, const char* project, const char
     if (startMeid == nullptr || endMeid == nullptr) return 86;
     std::string product = project != nullptr ? project : "";
     std::string order = workOrder != nullptr ? workOrder : "";
+    // The pool keeps MEIDs in upper case; the overlap test compares upper case too.
+    UpperMeidInPlace(startMeid);
+    UpperMeidInPlace(endMeid);
     WriteCheckDigit(startMeid);
     WriteCheckDigit(endMeid);
     Dialect dialect = CurrentDialect();
