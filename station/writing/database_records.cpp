@@ -42,6 +42,22 @@ int SetMEIDStat(const char* meid, const char* product, int status)
     return Run(PoolStatusStatement(ConnectedDialect(), product, meid, status));
 }
 
+int MarkMEIDInUse(const char* meid, const char* product, const char* sn, bool onlyUnproduced)
+{
+    return Run(PoolInUseStatement(ConnectedDialect(), product, meid, sn, onlyUnproduced));
+}
+
+int ReserveMEID(const char* meid, const char* sn)
+{
+    const DateTimeText now = DateTimeNow();
+    return Run(ReserveStatement(ConnectedDialect(), ProdInfo.ProjectName, meid, sn, now.date + " " + now.time));
+}
+
+void ReleaseMEIDReservation(const char* meid, const char* sn)
+{
+    Run(UnreserveStatement(ConnectedDialect(), ProdInfo.ProjectName, meid, sn));
+}
+
 int InsertRecord(const char* meid, const char* sn)
 {
     const DateTimeText now = DateTimeNow();
