@@ -8,9 +8,9 @@
 // is no MEID (another length, no hexadecimal digits, a wrong check digit) is passed
 // over, never handed out, and named in a box once in the process's life. An MEID that
 // the pool holds twice, in two letter cases (a block allocated again in the other case
-// before allocations compared case-blind), is never handed out either: whichever of its
-// rows a station finds free is marked in use already (9), so it cannot reach two
-// handsets through its two rows.
+// before allocations compared case-blind), is handed out through one of its rows only:
+// every other row of it that a station finds free is marked in use already (9), so it
+// cannot reach two handsets through its two rows.
 #include "library_state.h"
 #include "meid.h"
 #include "meid_case.h"
@@ -30,6 +30,8 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,17 +73,43 @@ void ReportMalformed(const std::string& product, const std::string& value)
 
 enum class Twin { kNone, kTwin, kFailed };
 
-// Whether the pool holds the MEID of the row found under another letter case as well.
-Twin HasTwin(Dialect dialect, const std::string& product, const std::string& upper)
+// Whether the row found may not be handed out because the pool holds its MEID under
+// another letter case as well: of such twins only one row is ever handed out, the one in
+// upper case (or, without one, the first in byte order), and only while none of the others
+// is taken or produced.
+Twin HasTwin(Dialect dialect, const std::string& product, const std::string& found, const std::string& upper)
 {
     const std::vector<std::string> forms = MeidCaseForms(upper);
     if (forms.size() < 2) return Twin::kNone;
     StatementValues values(forms.begin(), forms.end());
-    OpenStatement s;
-    if (!RunWith(s, MeidFormsQuery(dialect, product, forms.size()), values)) return Twin::kFailed;
-    int records = s->NumberOfRecords();
-    if (records < 0 || !ReleaseStatement(s)) return Twin::kFailed;
-    return records > 1 ? Twin::kTwin : Twin::kNone;
+    char text[16] = {};
+    int textStatus = 0;
+    int status = 0;
+    int statusStatus = 0;
+    std::vector<std::pair<std::string, int>> rows;
+    {
+        OpenStatement s;
+        if (!RunWith(s, MeidFormsQuery(dialect, product, forms.size()), values)) return Twin::kFailed;
+        s->BindColumnText(1, sizeof text, text, &textStatus);
+        s->BindColumnInt(2, &status, &statusStatus);
+        int records = s->NumberOfRecords();
+        if (records < 0) return Twin::kFailed;
+        for (int i = 1; i <= records; ++i) {
+            if (!s->FetchRecord(i)) return Twin::kFailed;
+            rows.emplace_back(text, status);
+        }
+        if (!ReleaseStatement(s)) return Twin::kFailed;
+    }
+    if (rows.size() < 2) return Twin::kNone;
+    std::string first = rows[0].first;
+    for (const auto& [meid, rowStatus] : rows) {
+        if (meid == upper) first = meid;
+        else if (first != upper && meid < first) first = meid;
+    }
+    if (found != first) return Twin::kTwin;
+    for (const auto& [meid, rowStatus] : rows)
+        if (meid != found && rowStatus != 0 && rowStatus != 9) return Twin::kTwin;
+    return Twin::kNone;
 }
 
 } // namespace
@@ -117,7 +145,7 @@ int GetMeid(char* meid, const char* project)
             continue;
         }
         const std::string upper = UpperMeid(found);
-        switch (HasTwin(dialect, product, upper)) {
+        switch (HasTwin(dialect, product, found, upper)) {
         case Twin::kFailed: return Failed(84);
         case Twin::kTwin: {
             OpenStatement mark;

@@ -61,7 +61,7 @@ std::string LowestFreeMeidQuery(Dialect dialect, const std::string& product)
 
 std::string MeidFormsQuery(Dialect dialect, const std::string& product, std::size_t forms)
 {
-    return "SELECT M_MEID FROM " + PoolTable(dialect, product) + " WHERE M_MEID IN " + Markers(forms);
+    return "SELECT M_MEID, M_MEIDStat FROM " + PoolTable(dialect, product) + " WHERE M_MEID IN " + Markers(forms);
 }
 
 std::string MarkTwinStatement(Dialect dialect, const std::string& product)

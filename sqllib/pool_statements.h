@@ -21,7 +21,8 @@ std::string ReworkLogTable(Dialect dialect);
 // M_MEID of the lowest free row of a product above a text (parameters: the product name,
 // the text; the empty text for the lowest of all).
 std::string LowestFreeMeidQuery(Dialect dialect, const std::string& product);
-// M_MEID of the rows under any of forms texts of one MEID (parameters: the texts).
+// M_MEID and M_MEIDStat of the rows under any of forms texts of one MEID (parameters: the
+// texts).
 std::string MeidFormsQuery(Dialect dialect, const std::string& product, std::size_t forms);
 // Marks a free row in use already (parameter: the row's M_MEID as it is stored).
 std::string MarkTwinStatement(Dialect dialect, const std::string& product);

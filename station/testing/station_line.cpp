@@ -182,7 +182,7 @@ std::string LineStation::RunCycle(int cycle, LineCycle& ended)
     return why;
 }
 
-std::string MakeLinePool(const LineDatabase& database, const std::string& product, std::size_t size)
+std::string MakeLinePool(const LineDatabase& database, const std::string& product, std::size_t size, bool lowerCaseTwin)
 {
     if (SQLConnect(database.server.c_str(), "REVEZA", database.user.c_str(), database.password.c_str()) != SQLLIB_OK)
         return "cannot connect to " + database.server;
@@ -192,6 +192,13 @@ std::string MakeLinePool(const LineDatabase& database, const std::string& produc
     std::string why;
     if (SQL_CreateTable(product.c_str()) != SQLLIB_OK) why = "cannot create the tables of " + product;
     else if (SQLAllocateMEID(start, end, product.c_str(), "WO1") != SQLLIB_OK) why = "cannot fill the pool";
+    for (std::size_t i = 0; lowerCaseTwin && i < size && why.empty(); ++i) {
+        char meid[16] = {};
+        std::snprintf(meid, sizeof meid, "a00000001%05zX", i);
+        const std::string row = "INSERT INTO \"MEIDBlock_" + product + "\" (M_Project, M_MEID, M_MEIDStat) VALUES ('" +
+                                product + "', '" + Meid15(meid) + "', 0)";
+        if (SQL_RunSQLInstance(row.c_str()) != SQLLIB_OK) why = "cannot add the lower-case twin " + Meid15(meid);
+    }
     SQLDisConnect();
     return why;
 }
@@ -241,14 +248,24 @@ std::vector<std::string> LineProblems(std::vector<std::unique_ptr<LineStation>>&
         if (handsets != 1) problem(meid + " in " + std::to_string(handsets) + " handsets");
         if (!records.recorded.contains(meid)) problem(meid + " in a handset, not recorded");
     }
-    // Produced in the pool exactly the recorded MEIDs; the rest still free.
-    if (records.pool.size() != poolSize)
-        problem(std::to_string(records.pool.size()) + " MEIDs in the pool, not " + std::to_string(poolSize));
+    // Produced in the pool exactly the recorded MEIDs; the rest still free. A lower-case
+    // twin's row is never handed out.
+    std::size_t upper = 0;
     for (const auto& [meid, status] : records.pool) {
+        if (meid.starts_with("a")) {
+            // The station marks the MEID's rows in every case: produced with its recorded
+            // MEID, else free or in use already.
+            const bool recorded = records.recorded.contains("A" + meid.substr(1));
+            if (recorded ? status != 2 : status != 0 && status != 9)
+                problem(meid + " of the lower-case twin has the pool status " + std::to_string(status));
+            continue;
+        }
+        ++upper;
         const int expected = records.recorded.contains(meid) ? 2 : 0;
         if (status != expected)
             problem(meid + " has the pool status " + std::to_string(status) + ", not " + std::to_string(expected));
     }
+    if (upper != poolSize) problem(std::to_string(upper) + " MEIDs in the pool, not " + std::to_string(poolSize));
     for (std::size_t s = 0; s < line.size(); ++s) {
         const std::string station = "station " + std::to_string(s) + ": ";
         StationBench& bench = line[s]->Bench();

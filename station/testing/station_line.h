@@ -94,8 +94,10 @@ struct LineRecords {
 };
 
 // Makes the product's tables and fills its pool with size MEIDs from A0000000100000 on;
-// empty, or what went wrong.
-std::string MakeLinePool(const LineDatabase& database, const std::string& product, std::size_t size);
+// with lowerCaseTwin the pool also holds each of them in lower case, free, as an older
+// allocation of the same block typed in lower case left it. Empty, or what went wrong.
+std::string MakeLinePool(const LineDatabase& database, const std::string& product, std::size_t size,
+                         bool lowerCaseTwin = false);
 
 // Reads them for the product; empty, or what went wrong.
 std::string ReadLineRecords(const LineDatabase& database, const std::string& product, LineRecords& records);
@@ -104,7 +106,9 @@ std::string ReadLineRecords(const LineDatabase& database, const std::string& pro
 // passed, from a pool of poolSize MEIDs: an MEID in two handsets or two records, one held but
 // not recorded or recorded but not held, pool statuses other than produced (2) for exactly
 // the recorded MEIDs and free (0) for the rest, and station folders whose result files and
-// counters disagree with what their handsets took. Empty when the line is whole.
+// counters disagree with what their handsets took. A row of a lower-case twin of the pool's
+// block is never taken: produced with its recorded MEID, else free or in use already (9).
+// Empty when the line is whole.
 std::vector<std::string> LineProblems(std::vector<std::unique_ptr<LineStation>>& line, const LineRecords& records,
                                       int cycles, std::size_t poolSize);
 
