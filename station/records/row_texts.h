@@ -51,7 +51,6 @@ enum class Row {
     UpdateDatabaseFail,
     UpdateDatabaseError,
     UpdateDatabase,
-    AnotherMeidWritten,
     SnDuplicated,
     MeidDuplicatedInDatabase,
     QueryDatabaseFail,
