@@ -47,6 +47,15 @@ int MarkMEIDInUse(const char* meid, const char* product, const char* sn, bool on
     return Run(PoolInUseStatement(ConnectedDialect(), product, meid, sn, onlyUnproduced));
 }
 
+int PoolMEIDNotFree(const char* meid)
+{
+    const std::string condition = PoolMeidNotFreeCondition(meid);
+    MEIDBlockRecord record{};
+    int found = 0;
+    if (SQL_GetMEIDBlockFromSQL(ProdInfo.ProjectName, condition.c_str(), &record, 1, &found) != SQLLIB_OK) return -1;
+    return found > 0 ? 1 : 0;
+}
+
 int ReserveMEID(const char* meid, const char* sn)
 {
     const DateTimeText now = DateTimeNow();

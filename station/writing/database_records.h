@@ -12,6 +12,11 @@ int SetMEIDStat(const char* meid, const char* product, int status);
 // may hold it; with onlyUnproduced a produced MEID stays produced. 0 or -1, no row.
 int MarkMEIDInUse(const char* meid, const char* product, const char* sn, bool onlyUnproduced);
 
+// 1 when the current product's pool holds meid not free (taken by a station, produced or in
+// use already), 0 when it holds it free or not at all, -1 when the query failed (after the
+// library's box). Adds no row.
+int PoolMEIDNotFree(const char* meid);
+
 // Reserves the scanned meid for the handset sn before it is written (a reservation held
 // already stays as it is): 0 when the statement ran, -1 otherwise. Adds no row.
 int ReserveMEID(const char* meid, const char* sn);

@@ -27,9 +27,16 @@
 namespace {
 
 // The scanned MEID reserved for this handset: the reservation made, and checked again, as
-// another station may have reserved it for its handset at the same moment.
+// another station may have reserved it for its handset at the same moment. An MEID of the
+// product's pool that is not free (an allocated station may be writing it, a handset may
+// hold it) is refused as recorded elsewhere.
 int Reserve()
 {
+    switch (PoolMEIDNotFree(ScanMEID)) {
+    case 0: break;
+    case 1: return FailStep(RowTextOf(Row::ScannedMeidDuplicated));
+    default: return FailStep(RowTextOf(Row::QueryDatabaseFailScanned));
+    }
     if (ReserveMEID(ScanMEID, serialNumber) != 0) return FailStep(RowTextOf(Row::UpdateDatabaseScanned));
     switch (SQLCheckDuplicate(ScanMEID, serialNumber, ProdInfo.ProjectName)) {
     case 0:

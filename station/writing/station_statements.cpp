@@ -63,6 +63,11 @@ std::string PoolInUseStatement(SqlDialect dialect, std::string_view product, std
            (onlyUnproduced ? " AND M_MEIDStat IN (0, 1)" : "");
 }
 
+std::string PoolMeidNotFreeCondition(std::string_view meid)
+{
+    return "WHERE M_MEID" + InForms(meid) + " AND M_MEIDStat <> 0";
+}
+
 std::string ReserveStatement(SqlDialect dialect, std::string_view product, std::string_view meid, std::string_view sn,
                              std::string_view time)
 {

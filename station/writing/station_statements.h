@@ -35,6 +35,10 @@ std::string PoolStatusStatement(SqlDialect dialect, std::string_view product, st
 std::string PoolInUseStatement(SqlDialect dialect, std::string_view product, std::string_view meid, std::string_view sn,
                                bool onlyUnproduced);
 
+// A condition for the library's pool query: the rows of meid (any letter case) that are not
+// free, so that a station may be writing it or a handset may hold it.
+std::string PoolMeidNotFreeCondition(std::string_view meid);
+
 // Reserves the scanned meid for the handset sn at time in MEIDReserve_<product>, unless
 // it is reserved already (for this handset or another: SQLCheckDuplicate tells which).
 std::string ReserveStatement(SqlDialect dialect, std::string_view product, std::string_view meid, std::string_view sn,

@@ -836,6 +836,24 @@ TEST_P(DatabaseWriteTest, ScannedMeidWhoseWriteMayHaveReachedAHandsetIsRefusedTo
     }
 }
 
+// A scanned MEID that the product's pool holds not free (an allocated station writing it
+// now) is refused; a free one of the pool is written.
+TEST_P(DatabaseWriteTest, ScannedMeidThatThePoolHoldsTakenIsRefused)
+{
+    AllocatePool(kFirst, kSecond);
+    ASSERT_EQ(TakeLowest(), Meid15(kFirst));
+    bench_.Station().Set("AutoAllocateMEID", "0");
+    std::vector<std::string> refused;
+    ASSERT_EQ(bench_.RunOperator([&] {
+        refused = ScanCycle("a0000000002329", "MEID dumplicated");
+        ScanCycle(kSecond, "");
+    }),
+              0);
+    EXPECT_EQ(refused, (std::vector<std::string>{"MEID dumplicated|FAIL"}));
+    EXPECT_EQ(verdicts_, (std::vector<std::string>{"FAIL", "PASS"}));
+    EXPECT_EQ(InHandset(), kSecond);
+}
+
 // The retest of the handset that may hold its reserved MEID takes it and is recorded;
 // the reservation then goes, and the record guards the MEID.
 TEST_P(DatabaseWriteTest, ReservedMeidPassesTheRetestOfItsHandset)

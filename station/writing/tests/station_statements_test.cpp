@@ -34,6 +34,8 @@ TEST(StationStatements, EachStatementInEachDialect)
     EXPECT_EQ(ReserveStatement(SqlDialect::kPostgresql, "P", "a00000000023299", "S'N", "t"),
               "INSERT INTO \"MEIDReserve_P\" (S_MEID, S_SN, S_Datetime) SELECT 'A00000000023299', 'S''N', 't' WHERE "
               "NOT EXISTS (SELECT 1 FROM \"MEIDReserve_P\" WHERE S_MEID = 'A00000000023299')");
+    EXPECT_EQ(PoolMeidNotFreeCondition("A00000000023299"),
+              "WHERE M_MEID IN ('A00000000023299', 'a00000000023299') AND M_MEIDStat <> 0");
     EXPECT_EQ(UnreserveStatement(SqlDialect::kSqlServer, "P", "A00000000023299", "S'N"),
               "DELETE FROM [MEIDReserve_P] WHERE S_MEID = 'A00000000023299' AND S_SN = 'S''N'");
     EXPECT_EQ(ProductionRecordStatement(SqlDialect::kPostgresql, "P\"1", "a00000000023299", "SN'; DROP TABLE x; --",
