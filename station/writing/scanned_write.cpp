@@ -26,23 +26,25 @@
 
 namespace {
 
-// The scanned MEID reserved for this handset: the reservation made, and checked again, as
-// another station may have reserved it for its handset at the same moment. An MEID of the
-// product's pool that is not free (an allocated station may be writing it, a handset may
-// hold it) is refused as recorded elsewhere.
+// The scanned MEID reserved for this handset, which reads empty: the reservation made, and
+// checked again, as another station may have reserved it for its handset at the same
+// moment. An MEID of the product's pool that is not free once the reservation is made (an
+// allocated station may be writing it, a handset may hold it) is refused as recorded
+// elsewhere: an allocated station that took it before the reservation is seen here, one
+// that takes it after sees the reservation in its own check.
 int Reserve()
 {
-    switch (PoolMEIDNotFree(ScanMEID)) {
-    case 0: break;
-    case 1: return FailStep(RowTextOf(Row::ScannedMeidDuplicated));
-    default: return FailStep(RowTextOf(Row::QueryDatabaseFailScanned));
-    }
     if (ReserveMEID(ScanMEID, serialNumber) != 0) return FailStep(RowTextOf(Row::UpdateDatabaseScanned));
     switch (SQLCheckDuplicate(ScanMEID, serialNumber, ProdInfo.ProjectName)) {
     case 0:
-    case 1: return 1;
+    case 1: break;
     case -1: return FailStep(RowTextOf(Row::ScannedMeidDuplicated));
     case -2: return FailStep(RowTextOf(Row::ScannedSnDuplicated));
+    default: return FailStep(RowTextOf(Row::QueryDatabaseFailScanned));
+    }
+    switch (PoolMEIDNotFree(ScanMEID)) {
+    case 0: return 1;
+    case 1: ReleaseMEIDReservation(ScanMEID, serialNumber); return FailStep(RowTextOf(Row::ScannedMeidDuplicated));
     default: return FailStep(RowTextOf(Row::QueryDatabaseFailScanned));
     }
 }
