@@ -201,7 +201,12 @@ int ReworkCommand(const PoolDatabase& db, const PoolCommandLine& line)
     const std::string poolCondition = PoolMeidCondition(*meid);
     if (SQL_GetMEIDBlockFromSQL(product.c_str(), poolCondition.c_str(), &row, 1, &rows) != SQLLIB_OK)
         return Failed("reading the pool of " + product + " failed");
-    if (rows == 0) return Failed("MEID " + *meid + " is not in the pool of " + product);
+    // A scanned MEID has no pool row, but may be recorded with a handset or reserved for it.
+    if (rows == 0 && erased.empty())
+        return Failed("MEID " + *meid + " is not in the pool of " + product +
+                      "; a scanned MEID recorded with or reserved for a handset is reworked with --handset-erased "
+                      "SERIAL once that handset no longer holds it");
+    if (rows == 0) row.MEIDStat = -1;
     ProjectRecord record{};
     int records = 0;
     const std::string recordCondition = "WHERE UPPER(M_IMEIMEID) = " + sameMeid;
@@ -209,7 +214,7 @@ int ReworkCommand(const PoolDatabase& db, const PoolCommandLine& line)
         return Failed("reading the production records of " + product + " failed");
 
     if (row.MEIDStat == 0 && records == 0) return Failed("MEID " + *meid + " of " + product + " is already free");
-    const bool inHandset = row.MEIDStat != 1 || records > 0;
+    const bool inHandset = row.MEIDStat != 1 || records > 0; // a scanned MEID too (-1)
     const std::string holder = records > 0 ? record.M_SN : row.M_SN;
     if (inHandset && erased.empty())
         return Failed("MEID " + *meid + " of " + product + " has status " + std::to_string(row.MEIDStat) +

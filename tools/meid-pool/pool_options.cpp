@@ -94,7 +94,8 @@ std::string PoolHelp(const std::string& command)
                            "its reservation for a handset, after a row in the rework log (who, when, why). An\n"
                            "MEID that a handset may hold (produced, in use already, or recorded) is returned only\n"
                            "with --handset-erased, naming the serial number of the handset that no longer holds\n"
-                           "it; a free MEID is not returned again (exit status 1).\n\n") +
+                           "it; a free MEID is not returned again (exit status 1). A scanned MEID, which is in no\n"
+                           "pool, is reworked with --handset-erased alone.\n\n") +
                kDatabaseHelp;
     if (command == "list")
         return std::string("usage: meid-pool list workorders|production|pool|blocks [options]\n"

@@ -8,7 +8,7 @@
 struct ReworkEntry {
     std::string product;
     std::string meid;   // fifteen characters, upper case
-    int status = 0;     // the pool status before the rework
+    int status = 0;     // the pool status before the rework; -1 for an MEID in no pool
     std::string serial; // the handset stated erased, or empty
     std::string reason;
 };

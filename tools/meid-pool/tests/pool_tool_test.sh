@@ -73,6 +73,26 @@ else
         "A10000000000012|2|SN'1|board replaced" ] || fail "the rework log"
 fi
 
+# A scanned MEID in no pool, reserved for a handset: only with the handset named erased.
+reserve="INSERT INTO \"MEIDReserve_$product\" (S_MEID, S_SN) VALUES ('B10000000000011', 'SN7')"
+if [ "$backend" = sqlite ]; then
+    command -v sqlite3 >/dev/null && sqlite3 "$dir/line.db" "$reserve"
+else
+    PGPASSWORD=$MEID_TEST_POSTGRESQL_PASSWORD psql -Atq -h "${MEID_TEST_POSTGRESQL%:*}" \
+        -p "${MEID_TEST_POSTGRESQL##*:}" -U "$MEID_TEST_POSTGRESQL_USER" -d postgres -c "$reserve" >/dev/null
+fi
+if pool rework "$@" --product "$product" B1000000000001; then fail "rework of a scanned MEID without the handset"; fi
+grep -q "is not in the pool of $product; a scanned MEID" "$dir/err" || fail "the scanned MEID's reason"
+pool rework "$@" --product "$product" --handset-erased SN7 B1000000000001 || fail "rework of a scanned MEID"
+count="SELECT COUNT(*) FROM \"MEIDReserve_$product\""
+if [ "$backend" = sqlite ]; then
+    if command -v sqlite3 >/dev/null; then [ "$(sqlite3 "$dir/line.db" "$count")" = 0 ] || fail "the reservation stays"; fi
+else
+    [ "$(PGPASSWORD=$MEID_TEST_POSTGRESQL_PASSWORD psql -Atq -h "${MEID_TEST_POSTGRESQL%:*}" \
+        -p "${MEID_TEST_POSTGRESQL##*:}" -U "$MEID_TEST_POSTGRESQL_USER" -d postgres -c "$count")" = 0 ] ||
+        fail "the reservation stays"
+fi
+
 # A block typed in lower case enters the pool in upper case and overlaps its upper-case
 # twin.
 pool allocate "$@" --product "$product" --wo W3 a3000000000000 a3000000000003 || fail "allocate in lower case"
