@@ -62,36 +62,28 @@ grep -q "^0 records$" "$dir/out" || fail "nothing produced after rework"
 status=0; pool rework "$@" --product "$product" A10000000000012 || status=$?
 [ "$status" = 1 ] || fail "rework of a free MEID gives 1"
 grep -q "is already free" "$dir/err" || fail "the free MEID's reason"
-log="SELECT L_MEID || '|' || L_Status || '|' || L_SN || '|' || L_Reason FROM \"ReworkLog\" WHERE L_Project = '$product'"
-if [ "$backend" = sqlite ]; then
-    if command -v sqlite3 >/dev/null; then
-        [ "$(sqlite3 "$dir/line.db" "$log")" = "A10000000000012|2|SN'1|board replaced" ] || fail "the rework log"
+# Runs a statement on the test's database and prints its rows; fails on SQLite
+# without its command-line tool.
+sql() {
+    if [ "$backend" = sqlite ]; then
+        command -v sqlite3 >/dev/null || return 3
+        sqlite3 "$dir/line.db" "$1"
+    else
+        PGPASSWORD=$MEID_TEST_POSTGRESQL_PASSWORD psql -Atq -h "${MEID_TEST_POSTGRESQL%:*}" \
+            -p "${MEID_TEST_POSTGRESQL##*:}" -U "$MEID_TEST_POSTGRESQL_USER" -d postgres -c "$1"
     fi
-else
-    [ "$(PGPASSWORD=$MEID_TEST_POSTGRESQL_PASSWORD psql -Atq -h "${MEID_TEST_POSTGRESQL%:*}" \
-        -p "${MEID_TEST_POSTGRESQL##*:}" -U "$MEID_TEST_POSTGRESQL_USER" -d postgres -c "$log")" = \
-        "A10000000000012|2|SN'1|board replaced" ] || fail "the rework log"
-fi
+}
+have_sql=1; sql "SELECT 1" >/dev/null || have_sql=0
+log="SELECT L_MEID || '|' || L_Status || '|' || L_SN || '|' || L_Reason FROM \"ReworkLog\" WHERE L_Project = '$product'"
+[ "$have_sql" = 0 ] || [ "$(sql "$log")" = "A10000000000012|2|SN'1|board replaced" ] || fail "the rework log"
 
 # A scanned MEID in no pool, reserved for a handset: only with the handset named erased.
-reserve="INSERT INTO \"MEIDReserve_$product\" (S_MEID, S_SN) VALUES ('B10000000000011', 'SN7')"
-if [ "$backend" = sqlite ]; then
-    command -v sqlite3 >/dev/null && sqlite3 "$dir/line.db" "$reserve"
-else
-    PGPASSWORD=$MEID_TEST_POSTGRESQL_PASSWORD psql -Atq -h "${MEID_TEST_POSTGRESQL%:*}" \
-        -p "${MEID_TEST_POSTGRESQL##*:}" -U "$MEID_TEST_POSTGRESQL_USER" -d postgres -c "$reserve" >/dev/null
-fi
+[ "$have_sql" = 0 ] || sql "INSERT INTO \"MEIDReserve_$product\" (S_MEID, S_SN) VALUES ('B10000000000011', 'SN7')" ||
+    fail "the reservation"
 if pool rework "$@" --product "$product" B1000000000001; then fail "rework of a scanned MEID without the handset"; fi
 grep -q "is not in the pool of $product; a scanned MEID" "$dir/err" || fail "the scanned MEID's reason"
 pool rework "$@" --product "$product" --handset-erased SN7 B1000000000001 || fail "rework of a scanned MEID"
-count="SELECT COUNT(*) FROM \"MEIDReserve_$product\""
-if [ "$backend" = sqlite ]; then
-    if command -v sqlite3 >/dev/null; then [ "$(sqlite3 "$dir/line.db" "$count")" = 0 ] || fail "the reservation stays"; fi
-else
-    [ "$(PGPASSWORD=$MEID_TEST_POSTGRESQL_PASSWORD psql -Atq -h "${MEID_TEST_POSTGRESQL%:*}" \
-        -p "${MEID_TEST_POSTGRESQL##*:}" -U "$MEID_TEST_POSTGRESQL_USER" -d postgres -c "$count")" = 0 ] ||
-        fail "the reservation stays"
-fi
+[ "$have_sql" = 0 ] || [ "$(sql "SELECT COUNT(*) FROM \"MEIDReserve_$product\"")" = 0 ] || fail "the reservation stays"
 
 # A block typed in lower case enters the pool in upper case and overlaps its upper-case
 # twin.
