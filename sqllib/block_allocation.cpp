@@ -6,6 +6,7 @@
 // is no block record.
 #include "library_state.h"
 #include "meid.h"
+#include "meid_case.h"
 #include "meid_text.h"
 #include "message_box.h"
 #include "odbc_error.h"
@@ -142,6 +143,9 @@ int AllocateMeid(char* startMeid, char* endMeid, const char* project, const char
     // A product name no station could use is refused before the pool is even looked at.
     if (const std::string problem = ProductNameProblem(product); !problem.empty())
         return Refused("The product name \"" + product + "\" " + problem);
+    // The pool keeps MEIDs in upper case; the overlap test compares upper case too.
+    UpperMeidInPlace(startMeid);
+    UpperMeidInPlace(endMeid);
     WriteCheckDigit(startMeid);
     WriteCheckDigit(endMeid);
     Dialect dialect = CurrentDialect();

@@ -1,15 +1,23 @@
 // SQLCheckDuplicate: whether an MEID or a handset's serial number is recorded already in
 // the production records of a product, and with which partner. Only the first record of
-// each lookup counts; the comparisons after the lookups are byte-exact.
+// each lookup counts. The MEID is taken in upper case and found in the records in any
+// letter case (records made before the line kept upper case); the serial numbers compare
+// byte-exact. An MEID reserved for another handset's serial number before its write (the
+// scanned mode's reservation, which that handset may hold) counts as recorded with it.
+// The caller's serial number is trimmed in its buffer only when trimming changes it, so
+// a caller may pass a text it cannot write.
 #include "library_state.h"
+#include "meid_case.h"
 #include "meid_text.h"
 #include "message_box.h"
 #include "odbc_statement.h"
+#include "pool_index.h"
 #include "pool_operations.h"
 #include "pool_runner.h"
 #include "pool_statements.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -42,15 +50,52 @@ int Warning(const std::string& text, int code)
     return code;
 }
 
+// Trims serial as stringTrim does, writing into it only when that changes it: a text
+// without outer blanks is left as it is, an empty one too (stringTrim's single blank
+// would not fit a buffer of one byte). trimmed receives the text to compare.
+void TrimSerial(char* serial, std::string& trimmed)
+{
+    std::string copy(serial);
+    trimmed = copy;
+    if (copy.empty()) {
+        trimmed = " ";
+        return;
+    }
+    copy.push_back('\0');
+    stringTrim(copy.data());
+    trimmed = copy.c_str();
+    if (trimmed != serial) std::memcpy(serial, trimmed.c_str(), trimmed.size() + 1);
+}
+
+// The reservation of meid: its serial number into found; false without one (also when
+// the database has no reservation table, made before the line reserved).
+enum class Reserved { kNone, kFound, kFailed };
+Reserved Reservation(Dialect dialect, const std::string& product, const char* meid, char* found, int width)
+{
+    std::optional<bool> exists = TableExists(TableName(GuardTables()[0], product));
+    if (!exists) return Reserved::kFailed;
+    if (!*exists) return Reserved::kNone;
+    OpenStatement s;
+    int status = 0;
+    if (!RunWith(s, ReservedSerialQuery(dialect, product), {std::string(meid)})) return Reserved::kFailed;
+    s->BindColumnText(1, width, found, &status);
+    int records = s->NumberOfRecords();
+    if (records < 0) return Reserved::kFailed;
+    bool fetched = records == 0 || s->FetchRecord(1);
+    if (!ReleaseStatement(s) || !fetched) return Reserved::kFailed;
+    return records > 0 ? Reserved::kFound : Reserved::kNone;
+}
+
 } // namespace
 
 int CheckDuplicate(char* meid, char* readSn, const char* project)
 {
     if (!FourteenHexDigits(meid)) return 86;
+    UpperMeidInPlace(meid);
     WriteCheckDigit(meid);
     meid[15] = '\0';
     std::string product = project != nullptr ? project : "";
-    char noSerial[2] = "";
+    char noSerial[1] = "";
     char* serial = readSn != nullptr ? readSn : noSerial;
     Dialect dialect = CurrentDialect();
 
@@ -58,13 +103,25 @@ int CheckDuplicate(char* meid, char* readSn, const char* project)
     switch (FirstRecord(SerialOfMeidQuery(dialect, product), meid, foundSerial, sizeof foundSerial)) {
     case Found::kLookupFailed: ShowError(); return 87;
     case Found::kFetchFailed: return 95;
-    case Found::kRecord:
+    case Found::kRecord: {
         stringTrim(foundSerial);
-        stringTrim(serial);
-        if (std::strcmp(foundSerial, serial) == 0)
-            return Warning("MEID = " + std::string(meid) + " 在数据库中已经存在", 1);
+        std::string trimmed;
+        TrimSerial(serial, trimmed);
+        if (trimmed == foundSerial) return Warning("MEID = " + std::string(meid) + " 在数据库中已经存在", 1);
         return Warning("MEID = " + std::string(meid) + " 重号\n 此MEID号码已经写入SN为" + foundSerial + "的手机中", -1);
+    }
     case Found::kNone: break;
+    }
+
+    char reservedSerial[51] = {};
+    switch (Reservation(dialect, product, meid, reservedSerial, sizeof reservedSerial)) {
+    case Reserved::kFailed: ShowError(); return 87;
+    case Reserved::kFound:
+        if (std::strcmp(reservedSerial, serial) != 0)
+            return Warning(
+                "MEID = " + std::string(meid) + " 重号\n 此MEID号码已经写入SN为" + reservedSerial + "的手机中", -1);
+        break;
+    case Reserved::kNone: break;
     }
 
     char foundMeid[16] = {};
@@ -72,7 +129,7 @@ int CheckDuplicate(char* meid, char* readSn, const char* project)
     case Found::kLookupFailed: ShowError(); return 87;
     case Found::kFetchFailed: return 95;
     case Found::kRecord:
-        if (std::strncmp(foundMeid, meid, 15) == 0)
+        if (::strncasecmp(foundMeid, meid, 15) == 0)
             return Warning("SN = " + std::string(serial) + " 在数据库中已经存在", 1);
         return Warning("SN = " + std::string(serial) + " 重号\n 此SN号码已经写入MEID为" + foundMeid + "的手机中", -2);
     case Found::kNone: break;

@@ -3,9 +3,21 @@
 // number of times, after a short wait of random length that grows with its losses: the
 // stations that keep meeting at the same MEID spread out, and a slow one is not shut out
 // by quicker ones. The lookup and the mark stay two statements, each committed alone.
+//
+// The MEID goes to the caller in upper case, however the pool row keeps it. A row that
+// is no MEID (another length, no hexadecimal digits, a wrong check digit) is passed
+// over, never handed out, and named in a box once in the process's life. An MEID that
+// the pool holds twice, in two letter cases (a block allocated again in the other case
+// before allocations compared case-blind), is handed out through one of its rows only:
+// every other row of it that a station finds free is marked in use already (9), so it
+// cannot reach two handsets through its two rows.
 #include "library_state.h"
+#include "meid.h"
+#include "meid_case.h"
 #include "meid_text.h"
+#include "message_box.h"
 #include "odbc_error.h"
+#include "odbc_statement.h"
 #include "pool_operations.h"
 #include "pool_runner.h"
 #include "pool_statements.h"
@@ -16,7 +28,10 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +50,68 @@ void WaitAfterLosing(int losses)
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, most)(random)));
 }
 
+// Wide enough that a row longer than an MEID shows whole, so it is passed over by its
+// whole text.
+constexpr int kFoundWidth = 256;
+
+bool IsPoolMeid(const char* found, int status)
+{
+    if (status != kColumnValue || std::strlen(found) != 15) return false;
+    const std::string upper = UpperMeid(found);
+    return VerifyMEID(upper.c_str()) == 0;
+}
+
+// Each malformed row is named once by a process: the station's operator sees it at the
+// first claim that meets it, not at every cycle.
+void ReportMalformed(const std::string& product, const std::string& value)
+{
+    static std::set<std::string> reported;
+    if (!reported.insert(product + '\n' + value).second) return;
+    ShowMessageBox("Warning", "The pool of " + product + " holds a row that is not an MEID, \"" + value +
+                                  "\": it is passed over and never handed out. Correct or remove it.");
+}
+
+enum class Twin { kNone, kTwin, kFailed };
+
+// Whether the row found may not be handed out because the pool holds its MEID under
+// another letter case as well: of such twins only one row is ever handed out, the one in
+// upper case (or, without one, the first in byte order), and only while none of the others
+// is taken or produced.
+Twin HasTwin(Dialect dialect, const std::string& product, const std::string& found, const std::string& upper)
+{
+    const std::vector<std::string> forms = MeidCaseForms(upper);
+    if (forms.size() < 2) return Twin::kNone;
+    StatementValues values(forms.begin(), forms.end());
+    char text[16] = {};
+    int textStatus = 0;
+    int status = 0;
+    int statusStatus = 0;
+    std::vector<std::pair<std::string, int>> rows;
+    {
+        OpenStatement s;
+        if (!RunWith(s, MeidFormsQuery(dialect, product, forms.size()), values)) return Twin::kFailed;
+        s->BindColumnText(1, sizeof text, text, &textStatus);
+        s->BindColumnInt(2, &status, &statusStatus);
+        int records = s->NumberOfRecords();
+        if (records < 0) return Twin::kFailed;
+        for (int i = 1; i <= records; ++i) {
+            if (!s->FetchRecord(i)) return Twin::kFailed;
+            rows.emplace_back(text, status);
+        }
+        if (!ReleaseStatement(s)) return Twin::kFailed;
+    }
+    if (rows.size() < 2) return Twin::kNone;
+    std::string first = rows[0].first;
+    for (const auto& [meid, rowStatus] : rows) {
+        if (meid == upper) first = meid;
+        else if (first != upper && meid < first) first = meid;
+    }
+    if (found != first) return Twin::kTwin;
+    for (const auto& [meid, rowStatus] : rows)
+        if (meid != found && rowStatus != 0 && rowStatus != 9) return Twin::kTwin;
+    return Twin::kNone;
+}
+
 } // namespace
 
 int GetMeid(char* meid, const char* project)
@@ -47,35 +124,49 @@ int GetMeid(char* meid, const char* project)
     Dialect dialect = CurrentDialect();
     const std::string lookup = LowestFreeMeidQuery(dialect, product);
     const std::string claim = ClaimMeidStatement(dialect, product);
+    // The rows passed over lie below this text.
+    std::string above;
     for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
-        char found[16] = {};
+        char found[kFoundWidth] = {};
         int status = 0;
         {
             OpenStatement s;
-            if (!RunWith(s, lookup, {product})) return Failed(84);
+            if (!RunWith(s, lookup, {product, above})) return Failed(84);
             s->BindColumnText(1, sizeof found, found, &status);
             int records = s->NumberOfRecords();
             if (records < 0) return Failed(84);
             if (records == 0) return ReleaseStatement(s) ? 1 : Failed(85);
             if (!s->FetchRecord(1)) return Failed(-1);
-            if (!ReleaseStatement(s)) {
-                std::memcpy(meid, found, sizeof found);
-                return Failed(85);
-            }
+            if (!ReleaseStatement(s)) return Failed(85);
+        }
+        if (!IsPoolMeid(found, status)) {
+            ReportMalformed(product, found);
+            above = found;
+            continue;
+        }
+        const std::string upper = UpperMeid(found);
+        switch (HasTwin(dialect, product, found, upper)) {
+        case Twin::kFailed: return Failed(84);
+        case Twin::kTwin: {
+            OpenStatement mark;
+            if (!RunWith(mark, MarkTwinStatement(dialect, product), {std::string(found)})) return Failed(85);
+            continue;
+        }
+        case Twin::kNone: break;
         }
         OpenStatement mark;
         if (!RunWith(mark, claim, {std::string(found)})) {
-            std::memcpy(meid, found, sizeof found);
+            std::memcpy(meid, upper.c_str(), 16);
             return Failed(85);
         }
         long long changed = mark->RowCount();
         mark.Release();
         if (changed < 0) {
-            std::memcpy(meid, found, sizeof found);
+            std::memcpy(meid, upper.c_str(), 16);
             return Failed(85);
         }
         if (changed > 0) {
-            std::memcpy(meid, found, sizeof found);
+            std::memcpy(meid, upper.c_str(), 16);
             return 0;
         }
         // Another station marked it between the lookup and the mark: the next free one.

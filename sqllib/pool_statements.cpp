@@ -18,6 +18,14 @@ std::string FirstOnly(Dialect dialect, const std::string& column, const std::str
     return "SELECT " + column + " FROM " + table + " " + rest + " LIMIT 1";
 }
 
+// "(?, ?, ...)" of n markers.
+std::string Markers(std::size_t n)
+{
+    std::string text = "(";
+    for (std::size_t i = 0; i < n; ++i) text += i == 0 ? "?" : ", ?";
+    return text + ")";
+}
+
 } // namespace
 
 std::string ProductionTable(Dialect dialect, const std::string& product)
@@ -35,10 +43,30 @@ std::string BlockInfoTable(Dialect dialect)
     return Quoted(dialect, 4, "");
 }
 
+std::string ReserveTable(Dialect dialect, const std::string& product)
+{
+    return QuoteIdentifier(dialect, TableName(GuardTables()[0], product));
+}
+
+std::string ReworkLogTable(Dialect dialect)
+{
+    return QuoteIdentifier(dialect, TableName(GuardTables()[1], ""));
+}
+
 std::string LowestFreeMeidQuery(Dialect dialect, const std::string& product)
 {
     return FirstOnly(dialect, "M_MEID", PoolTable(dialect, product),
-                     "WHERE M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID");
+                     "WHERE M_MEIDStat = 0 AND M_Project = ? AND M_MEID > ? ORDER BY M_MEID");
+}
+
+std::string MeidFormsQuery(Dialect dialect, const std::string& product, std::size_t forms)
+{
+    return "SELECT M_MEID, M_MEIDStat FROM " + PoolTable(dialect, product) + " WHERE M_MEID IN " + Markers(forms);
+}
+
+std::string MarkTwinStatement(Dialect dialect, const std::string& product)
+{
+    return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 9 WHERE M_MEID = ? AND M_MEIDStat = 0";
 }
 
 std::string ClaimMeidStatement(Dialect dialect, const std::string& product)
@@ -46,24 +74,36 @@ std::string ClaimMeidStatement(Dialect dialect, const std::string& product)
     return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 1 WHERE M_MEID = ? AND M_MEIDStat = 0";
 }
 
-std::string SubmitMeidStatement(Dialect dialect, const std::string& product)
+std::string SubmitMeidStatement(Dialect dialect, const std::string& product, std::size_t forms)
 {
-    return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 2, M_ProductDate = ? WHERE M_MEID = ?";
+    return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 2, M_ProductDate = ? WHERE M_MEID IN " +
+           Markers(forms);
 }
 
-std::string ReworkStatusStatement(Dialect dialect, const std::string& product)
+std::string ReworkStatusStatement(Dialect dialect, const std::string& product, std::size_t forms)
 {
-    return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 0 WHERE M_MEID = ? AND M_MEIDStat <> 0";
+    return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 0 WHERE M_MEID IN " + Markers(forms) +
+           " AND M_MEIDStat <> 0";
 }
 
 std::string ReworkDeleteStatement(Dialect dialect, const std::string& product)
 {
-    return "DELETE FROM " + ProductionTable(dialect, product) + " WHERE M_IMEIMEID = ?";
+    return "DELETE FROM " + ProductionTable(dialect, product) + " WHERE UPPER(M_IMEIMEID) = ?";
+}
+
+std::string ReservationDeleteStatement(Dialect dialect, const std::string& product)
+{
+    return "DELETE FROM " + ReserveTable(dialect, product) + " WHERE S_MEID = ?";
 }
 
 std::string SerialOfMeidQuery(Dialect dialect, const std::string& product)
 {
-    return "SELECT M_SN FROM " + ProductionTable(dialect, product) + " WHERE M_IMEIMEID = ?";
+    return "SELECT M_SN FROM " + ProductionTable(dialect, product) + " WHERE UPPER(M_IMEIMEID) = ?";
+}
+
+std::string ReservedSerialQuery(Dialect dialect, const std::string& product)
+{
+    return "SELECT S_SN FROM " + ReserveTable(dialect, product) + " WHERE S_MEID = ?";
 }
 
 std::string MeidOfSerialQuery(Dialect dialect, const std::string& product)
@@ -73,8 +113,8 @@ std::string MeidOfSerialQuery(Dialect dialect, const std::string& product)
 
 std::string PoolEndQuery(Dialect dialect, const std::string& product, bool highest)
 {
-    return FirstOnly(dialect, "M_MEID", PoolTable(dialect, product),
-                     highest ? "ORDER BY M_MEID DESC" : "ORDER BY M_MEID");
+    return FirstOnly(dialect, "UPPER(M_MEID)", PoolTable(dialect, product),
+                     highest ? "ORDER BY UPPER(M_MEID) DESC" : "ORDER BY UPPER(M_MEID)");
 }
 
 std::string InsertPoolRowsStatement(Dialect dialect, const std::string& product, int rows)

@@ -5,6 +5,7 @@
 
 #include "dialect.h"
 
+#include <cstddef>
 #include <string>
 
 // The quoted tables of product: Project_<product>, MEIDBlock_<product>, and BlockInfo.
@@ -12,20 +13,39 @@ std::string ProductionTable(Dialect dialect, const std::string& product);
 std::string PoolTable(Dialect dialect, const std::string& product);
 std::string BlockInfoTable(Dialect dialect);
 
-// M_MEID of the lowest free row of a product (parameter: the product name).
+// The quoted table of the scanned MEIDs reserved for a handset before their write,
+// MEIDReserve_<product>, and the shared ReworkLog.
+std::string ReserveTable(Dialect dialect, const std::string& product);
+std::string ReworkLogTable(Dialect dialect);
+
+// M_MEID of the lowest free row of a product above a text (parameters: the product name,
+// the text; the empty text for the lowest of all).
 std::string LowestFreeMeidQuery(Dialect dialect, const std::string& product);
+// M_MEID and M_MEIDStat of the rows under any of forms texts of one MEID (parameters: the
+// texts).
+std::string MeidFormsQuery(Dialect dialect, const std::string& product, std::size_t forms);
+// Marks a free row in use already (parameter: the row's M_MEID as it is stored).
+std::string MarkTwinStatement(Dialect dialect, const std::string& product);
 // Marks an MEID taken only while it is still free (parameter: the MEID).
 std::string ClaimMeidStatement(Dialect dialect, const std::string& product);
-// Marks an MEID produced at a time (parameters: the time text, the MEID).
-std::string SubmitMeidStatement(Dialect dialect, const std::string& product);
-// Frees an MEID that is not free (parameter: the MEID).
-std::string ReworkStatusStatement(Dialect dialect, const std::string& product);
-// Deletes the production records of an MEID (parameter: the MEID).
+// Marks an MEID produced at a time (parameters: the time text, then the forms texts of
+// the MEID, see meid_case.h).
+std::string SubmitMeidStatement(Dialect dialect, const std::string& product, std::size_t forms);
+// Frees an MEID that is not free (parameters: the forms texts of the MEID).
+std::string ReworkStatusStatement(Dialect dialect, const std::string& product, std::size_t forms);
+// Deletes the production records of an MEID, in any letter case (parameter: the MEID in
+// upper case).
 std::string ReworkDeleteStatement(Dialect dialect, const std::string& product);
-// M_SN of the production records of an MEID, and M_IMEIMEID of those of a serial number.
+// Deletes the reservation of an MEID (parameter: the MEID in upper case).
+std::string ReservationDeleteStatement(Dialect dialect, const std::string& product);
+// M_SN of the production records of an MEID in any letter case (parameter: the MEID in
+// upper case), and M_IMEIMEID of those of a serial number.
 std::string SerialOfMeidQuery(Dialect dialect, const std::string& product);
 std::string MeidOfSerialQuery(Dialect dialect, const std::string& product);
-// The lowest or highest M_MEID of the whole pool table.
+// S_SN of the reservation of an MEID (parameter: the MEID in upper case).
+std::string ReservedSerialQuery(Dialect dialect, const std::string& product);
+// The lowest or highest M_MEID of the whole pool table in upper case, in the order of
+// the upper-case texts, so that a block stored in lower case is seen where it lies.
 std::string PoolEndQuery(Dialect dialect, const std::string& product, bool highest);
 // Inserts rows pool rows of one product, status and time (parameters: M_Project,
 // M_MEIDStat, M_AllocatedTime, then the M_MEID of each row).

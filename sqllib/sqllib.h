@@ -51,24 +51,31 @@ SQLLIB_API int SQLDisConnect(void);
 SQLLIB_API int SQL_RunSQLInstance(const char* SQLCommand);
 
 /* Creates the tables of product project (Project_<project>, MEIDBlock_<project>) and the
-   shared tables WorkOrders, Projects and BlockInfo, each only when it is missing; existing
-   tables are left as they are. Returns 0 when all five exist afterwards, 93 when creating
-   one failed, 94 when there is no memory for a statement text. */
+   shared tables WorkOrders, Projects and BlockInfo, then MEIDReserve_<project> (scanned
+   MEIDs reserved for a handset) and the shared ReworkLog, each only when it is missing;
+   existing tables are left as they are. Returns 0 when all seven exist afterwards, 93 when
+   creating one failed, 94 when there is no memory for a statement text. */
 SQLLIB_API int SQL_CreateTable(const char* project);
 
 /* The MEID pool of a product (table MEIDBlock_<Project>). An MEID crosses as fourteen
    hexadecimal digits and, once completed, its check digit, in a buffer of at least 16
-   bytes. Pool status M_MEIDStat: 0 free, 1 taken, 2 produced, 9 found in use already. */
+   bytes. Pool status M_MEIDStat: 0 free, 1 taken, 2 produced, 9 found in use already.
+   MEIDs enter the database in upper case (an MEID buffer the operations complete is
+   upper-cased too) and are found in any letter case where older rows keep lower case. */
 
 /* Takes the lowest free MEID of product Project and marks it taken, only while it is still
    free: two stations asking at once never receive the same MEID. Returns 0 with the
-   fifteen characters in MEID; 1 when the pool has no free MEID (MEID not written); -1 when
-   fetching it failed; 84 when the lookup failed; 85 when releasing the lookup or marking
+   fifteen characters in MEID, in upper case (a row that is no MEID is passed over and
+   named once in a box; an MEID the pool holds in two letter cases is handed out through
+   one row only, its other free rows marked 9); 1 when the pool has no free MEID (MEID not
+   written); -1 when fetching it failed; 84 when the lookup failed; 85 when releasing the lookup or marking
    it failed (also when other stations took every free MEID found, try after try); 94. */
 SQLLIB_API int SQLGetMEID(char* MEID, const char* Project);
 
 /* Checks the production records of product project: writes the check digit into MEID's
-   fifteenth place and a terminator after it, and may trim ReadSN of blanks in place.
+   fifteenth place and a terminator after it, and trims ReadSN of blanks in place only when
+   it has blanks to lose (a constant without them is never written). An MEID reserved for
+   another serial number counts as recorded with it (-1).
    Returns 0 (neither recorded), 1 (recorded already, together), -1 (the MEID is recorded
    with another serial number), -2 (the serial number with another MEID), 86 (the first
    fourteen characters of MEID are not hexadecimal digits; nothing shown), 87 (a lookup
@@ -80,8 +87,9 @@ SQLLIB_API int SQLCheckDuplicate(char* MEID, char* ReadSN, const char* project);
 SQLLIB_API int SQLSubmitMEID(char* MEID, const char* Project);
 
 /* Returns MEID (fourteen or fifteen characters, not changed) to the pool and deletes its
-   production records. Returns 0, 85 (status reset failed), 92 (deleting the production
-   record failed; the MEID is free already) or 94. */
+   production records and its reservation for a handset. Returns 0, 85 (status reset
+   failed), 92 (deleting the production records or the reservation failed; the MEID is
+   free already) or 94. */
 SQLLIB_API int SQLReworkMEID(const char* MEID, const char* project);
 
 /* Allocates the block StartMEID..EndMEID (same first eight characters) to product Project

@@ -1,5 +1,6 @@
 // SQL_CreateTable behind the export: the base names and column texts of the five tables
-// (rebuilt at every call by IntialTableStru) and the creation of each missing one.
+// (rebuilt at every call by IntialTableStru) and the creation of each missing one, then
+// of the reservation and rework log tables.
 #include "database_session.h"
 #include "library_state.h"
 #include "odbc_error.h"
@@ -53,49 +54,63 @@ void IntialTableStru()
 }
 
 namespace {
-int CreateEachTable(const char* project, Dialect dialect)
+// Creates table named name with its columns when the database has no such table; a new
+// pool gets its index. 0, or the library's code after the box.
+int CreateOne(Dialect dialect, const TableDefinition& table, const std::string& name, const std::string& columns,
+              const std::string& product)
 {
-    std::string product = project != nullptr ? project : "";
-    const auto& tables = ProductionTables();
-    for (std::size_t i = 0; i < tables.size(); ++i) {
-        CreateTableText statement;
-        std::string name;
-        try {
-            name = TableName(tables[i], product);
-            statement = CreateTableStatement(dialect, name, TableStruct[i]);
-        } catch (const std::bad_alloc&) {
-            return 94;
-        }
-        std::size_t maxName = MaxTableNameBytes(dialect);
-        if (maxName != 0 && name.size() > maxName)
-            return CreateFailed("The table name " + name + " is longer than the database keeps (" +
-                                std::to_string(maxName) + " bytes)");
-        if (statement.text.size() > kMaxStatement)
-            return CreateFailed("The statement creating table " + name + " is too long");
+    CreateTableText statement;
+    try {
+        statement = CreateTableStatement(dialect, name, columns);
+    } catch (const std::bad_alloc&) {
+        return 94;
+    }
+    std::size_t maxName = MaxTableNameBytes(dialect);
+    if (maxName != 0 && name.size() > maxName)
+        return CreateFailed("The table name " + name + " is longer than the database keeps (" +
+                            std::to_string(maxName) + " bytes)");
+    if (statement.text.size() > kMaxStatement)
+        return CreateFailed("The statement creating table " + name + " is too long");
 
-        // A new pool gets its index; one found already stays as it is.
-        bool newPool = false;
-        if (IsPoolTable(tables[i])) {
-            std::optional<bool> exists = TableExists(name);
-            if (!exists) {
-                ShowError();
-                return 93;
-            }
-            newPool = !*exists;
-        }
-        OpenStatement s;
-        bool ran = s.Open();
-        if (ran && statement.nameIsParameter) {
-            ran = s->Prepare(statement.text) && s->BindText(1, name) && s->Execute();
-        } else if (ran) {
-            ran = s->ExecuteDirect(statement.text);
-        }
-        if (ran) s.Release();
-        if (ran && newPool) ran = CreatePoolIndex(product);
-        if (!ran) {
+    // A new pool gets its index; one found already stays as it is.
+    bool newPool = false;
+    if (IsPoolTable(table)) {
+        std::optional<bool> exists = TableExists(name);
+        if (!exists) {
             ShowError();
             return 93;
         }
+        newPool = !*exists;
+    }
+    OpenStatement s;
+    bool ran = s.Open();
+    if (ran && statement.nameIsParameter) {
+        ran = s->Prepare(statement.text) && s->BindText(1, name) && s->Execute();
+    } else if (ran) {
+        ran = s->ExecuteDirect(statement.text);
+    }
+    if (ran) s.Release();
+    if (ran && newPool) ran = CreatePoolIndex(product);
+    if (!ran) {
+        ShowError();
+        return 93;
+    }
+    return 0;
+}
+
+int CreateEachTable(const char* project, Dialect dialect)
+{
+    std::string product = project != nullptr ? project : "";
+    try {
+        const auto& tables = ProductionTables();
+        for (std::size_t i = 0; i < tables.size(); ++i)
+            if (int result = CreateOne(dialect, tables[i], TableName(tables[i], product), TableStruct[i], product))
+                return result;
+        for (const TableDefinition& table : GuardTables())
+            if (int result = CreateOne(dialect, table, TableName(table, product), ColumnList(dialect, table), product))
+                return result;
+    } catch (const std::bad_alloc&) {
+        return 94;
     }
     return 0;
 }

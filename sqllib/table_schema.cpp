@@ -95,7 +95,28 @@ constexpr ColumnDefinition kBlockInfo[] = {
     {"M_Quantity", "int", false},           {"M_AllocatedTime", "nvarchar(30)", false},
 };
 
+constexpr ColumnDefinition kMeidReserve[] = {
+    {"S_MEID", "nvarchar(15)", true},
+    {"S_SN", "nvarchar(50)", false},
+    {"S_Datetime", "nvarchar(30)", false},
+};
+
+constexpr ColumnDefinition kReworkLog[] = {
+    {"L_Project", "nvarchar(36)", false},  {"L_MEID", "nvarchar(15)", false},    {"L_Status", "int", false},
+    {"L_SN", "nvarchar(50)", false},       {"L_User", "nvarchar(64)", false},    {"L_Host", "nvarchar(64)", false},
+    {"L_Datetime", "nvarchar(30)", false}, {"L_Reason", "nvarchar(200)", false},
+};
+
 } // namespace
+
+const std::array<TableDefinition, 2>& GuardTables()
+{
+    static const std::array<TableDefinition, 2> tables = {{
+        {"MEIDReserve", true, kMeidReserve},
+        {"ReworkLog", false, kReworkLog},
+    }};
+    return tables;
+}
 
 const std::array<TableDefinition, 5>& ProductionTables()
 {

@@ -1,6 +1,7 @@
 // The production database's tables as data: per product Project_<product> (the handsets
 // produced) and MEIDBlock_<product> (the MEID pool), shared WorkOrders, Projects and
-// BlockInfo, in the order they are created, with their columns in SQL Server types.
+// BlockInfo, in the order they are created, then the reservation and rework log tables,
+// with their columns in SQL Server types.
 #pragma once
 
 #include "dialect.h"
@@ -23,6 +24,12 @@ struct TableDefinition {
 };
 
 const std::array<TableDefinition, 5>& ProductionTables();
+
+// The tables that keep one MEID in one handset beyond the five, created after them:
+// MEIDReserve_<product>, the scanned MEIDs reserved for a handset's serial number before
+// their write (S_MEID, key, S_SN, S_Datetime), and the shared ReworkLog, one row for each
+// MEID the line's pool tool returned to a pool (who, when, why).
+const std::array<TableDefinition, 2>& GuardTables();
 
 // "name type[ PRIMARY KEY]" for each column, joined by commas, in the dialect's types.
 std::string ColumnList(Dialect dialect, const TableDefinition& table);

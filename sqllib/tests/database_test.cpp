@@ -19,11 +19,11 @@ using ::testing::StartsWith;
 
 namespace {
 
-const std::set<std::string> kShared = {"WorkOrders", "Projects", "BlockInfo"};
+const std::set<std::string> kShared = {"WorkOrders", "Projects", "BlockInfo", "ReworkLog"};
 
 std::set<std::string> ProductTables(const std::string& product)
 {
-    return {"Project_" + product, "MEIDBlock_" + product};
+    return {"Project_" + product, "MEIDBlock_" + product, "MEIDReserve_" + product};
 }
 
 std::set<std::string> Added(const std::set<std::string>& before, const std::set<std::string>& after)
@@ -104,9 +104,10 @@ TEST_P(OperationsTest, CreatesTheFiveTablesInOrderOnceOnly)
     std::vector<std::string> created;
     for (const auto& text : ScriptedOdbc::statements)
         if (text.find("CREATE TABLE") != std::string::npos) created.push_back(text);
-    ASSERT_EQ(created.size(), 5u);
-    const char* order[] = {"Project_P1", "MEIDBlock_P1", "WorkOrders", "Projects", "BlockInfo"};
-    for (int i = 0; i < 5; ++i) EXPECT_THAT(created[i], HasSubstr(Quoted(order[i]) + " (")) << i;
+    ASSERT_EQ(created.size(), 7u);
+    const char* order[] = {"Project_P1", "MEIDBlock_P1",   "WorkOrders", "Projects",
+                           "BlockInfo",  "MEIDReserve_P1", "ReworkLog"};
+    for (int i = 0; i < 7; ++i) EXPECT_THAT(created[i], HasSubstr(Quoted(order[i]) + " (")) << i;
     std::set<std::string> all = ProductTables("P1");
     all.insert(kShared.begin(), kShared.end());
     EXPECT_EQ(Tables(), all);
@@ -145,7 +146,7 @@ TEST_P(OperationsTest, TableOfAnotherLayoutIsLeftAlone)
     ASSERT_EQ(SQL_RunSQLInstance(("INSERT INTO " + Quoted("Project_P1") + " VALUES (5)").c_str()), SQLLIB_OK);
     ASSERT_EQ(SQL_CreateTable("P1"), SQLLIB_OK);
     EXPECT_THAT(Column("SELECT x FROM " + Quoted("Project_P1")), ElementsAre("5"));
-    EXPECT_EQ(Tables().size(), 5u);
+    EXPECT_EQ(Tables().size(), 7u);
 }
 
 TEST_P(OperationsTest, ProductNamesCreateExactlyTheirOwnTables)

@@ -10,17 +10,22 @@ namespace {
 TEST(PoolStatements, SqlServer)
 {
     const Dialect d = Dialect::kSqlServer;
-    EXPECT_EQ(LowestFreeMeidQuery(d, "P]1"),
-              "SELECT TOP 1 M_MEID FROM [MEIDBlock_P]]1] WHERE M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID");
+    EXPECT_EQ(
+        LowestFreeMeidQuery(d, "P]1"),
+        "SELECT TOP 1 M_MEID FROM [MEIDBlock_P]]1] WHERE M_MEIDStat = 0 AND M_Project = ? AND M_MEID > ? ORDER BY "
+        "M_MEID");
     EXPECT_EQ(ClaimMeidStatement(d, "P1"),
               "UPDATE [MEIDBlock_P1] SET M_MEIDStat = 1 WHERE M_MEID = ? AND M_MEIDStat = 0");
-    EXPECT_EQ(PoolEndQuery(d, "P1", true), "SELECT TOP 1 M_MEID FROM [MEIDBlock_P1] ORDER BY M_MEID DESC");
+    EXPECT_EQ(PoolEndQuery(d, "P1", true),
+              "SELECT TOP 1 UPPER(M_MEID) FROM [MEIDBlock_P1] ORDER BY UPPER(M_MEID) DESC");
+    EXPECT_EQ(SubmitMeidStatement(d, "P1", 2),
+              "UPDATE [MEIDBlock_P1] SET M_MEIDStat = 2, M_ProductDate = ? WHERE M_MEID IN (?, ?)");
     EXPECT_EQ(InsertPoolRowsStatement(d, "P1", 2),
               "INSERT INTO [MEIDBlock_P1] (M_Project, M_MEID, M_MEIDStat, M_AllocatedTime) SELECT ?, column1, ?, ? "
               "FROM (VALUES (?), (?)) AS v (column1)");
     EXPECT_EQ(InsertBlockStatement(d), "INSERT INTO [BlockInfo] (M_Project, M_WO, M_StartMEID, M_EndMEID, "
                                        "M_AllocatedTime, M_Quantity) VALUES (?, ?, ?, ?, ?, ?)");
-    EXPECT_EQ(ReworkDeleteStatement(d, "P1"), "DELETE FROM [Project_P1] WHERE M_IMEIMEID = ?");
+    EXPECT_EQ(ReworkDeleteStatement(d, "P1"), "DELETE FROM [Project_P1] WHERE UPPER(M_IMEIMEID) = ?");
     EXPECT_EQ(TableExistsQuery(d), "SELECT 1 FROM sysobjects WHERE name = ? AND type = 'U'");
     EXPECT_EQ(PoolIndexStatement(d, "P1"), "CREATE INDEX FreeMEID ON [MEIDBlock_P1] (M_Project, M_MEIDStat, M_MEID)");
 }
@@ -28,7 +33,8 @@ TEST(PoolStatements, SqlServer)
 TEST(PoolStatements, OthersLimitAndNameTheirIndex)
 {
     EXPECT_EQ(LowestFreeMeidQuery(Dialect::kPostgresql, "P\"1"),
-              "SELECT M_MEID FROM \"MEIDBlock_P\"\"1\" WHERE M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID LIMIT 1");
+              "SELECT M_MEID FROM \"MEIDBlock_P\"\"1\" WHERE M_MEIDStat = 0 AND M_Project = ? AND M_MEID > ? ORDER BY "
+              "M_MEID LIMIT 1");
     EXPECT_EQ(PoolIndexStatement(Dialect::kPostgresql, "P1"),
               "CREATE INDEX ON \"MEIDBlock_P1\" (M_Project, M_MEIDStat, M_MEID)");
     EXPECT_EQ(PoolIndexStatement(Dialect::kSqlite, "P1"),

@@ -10,8 +10,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
+#include <set>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -48,6 +50,38 @@ TEST_P(GetMeidTest, LowestFreeOfTheProductOnlyMarkedTaken)
     EXPECT_THAT(PoolRows(), ElementsAre(Meid("A0000000", 1) + " 0", Meid("A1000000", 1) + " 2",
                                         Meid("A1000000", 3) + " 1", Meid("A1000000", 5) + " 1"));
     EXPECT_EQ(ScriptedOdbc::openStatements, 0);
+}
+
+// Rows that are no MEID are passed over and named once by their value; an older row in
+// lower case is handed out in upper case.
+TEST_P(GetMeidTest, MalformedRowsArePassedOverAndNamedOnce)
+{
+    std::vector<std::string> malformed = {"A100000000000G0", Meid("A1000000", 1).substr(0, 14) + "0"};
+    // PostgreSQL's column holds at most fifteen characters.
+    if (GetParam() == Backend::kSqlite) malformed.push_back("A0000000000000000");
+    for (const std::string& row : malformed) AddPoolRow(row, 0);
+    const std::string lower = "a" + Meid("A1000000", 2).substr(1);
+    AddPoolRow(lower, 0);
+    AddPoolRow(Meid("A1000000", 3), 0);
+    // The server's order of the two cases is its own.
+    std::set<std::string> taken;
+    for (int i = 0; i < 2; ++i) {
+        char meid[16] = {};
+        ASSERT_EQ(SQLGetMEID(meid, "P1"), SQLLIB_OK);
+        taken.insert(meid);
+    }
+    EXPECT_EQ(taken, (std::set<std::string>{Meid("A1000000", 2), Meid("A1000000", 3)}));
+    char meid[16] = {};
+    EXPECT_EQ(SQLGetMEID(meid, "P1"), SQLLIB_NOT_ERROR);
+    std::vector<std::string> boxes;
+    for (const std::string& row : malformed)
+        boxes.push_back("Warning / The pool of P1 holds a row that is not an MEID, \"" + row +
+                        "\": it is passed over and never handed out. Correct or remove it.");
+    std::vector<std::string> shown = Boxes();
+    std::sort(shown.begin(), shown.end());
+    std::sort(boxes.begin(), boxes.end());
+    EXPECT_EQ(shown, boxes);
+    EXPECT_EQ(Column("SELECT M_MEID FROM " + Quoted("MEIDBlock_P1") + " WHERE M_MEIDStat = 1").size(), 2u);
 }
 
 TEST_P(GetMeidTest, MissingPoolTableIsALookupFailure)
@@ -122,7 +156,59 @@ TEST_P(DuplicateTest, Cases)
     }
 }
 
+// A caller may pass a serial number it cannot write (a constant): the buffer is written
+// only when trimming changes it.
+TEST_P(DuplicateTest, SerialNumberIsWrittenOnlyWhenTrimmingChangesIt)
+{
+    const std::string meid = Meid("A1000000", 1);
+    AddProductionRecord("SN1", meid);
+    for (const char* constant : {"SN1", "SN2", ""}) {
+        SCOPED_TRACE(constant);
+        char buffer[16] = {};
+        std::memcpy(buffer, meid.c_str(), 14);
+        EXPECT_EQ(SQLCheckDuplicate(buffer, const_cast<char*>(constant), "P1"),
+                  constant == std::string("SN1") ? 1 : -1);
+    }
+}
+
+// MEIDs are found in any letter case where older rows keep lower case, and taken in upper
+// case; an MEID reserved for another handset counts as recorded with it.
+TEST_P(DuplicateTest, LetterCaseAndReservations)
+{
+    const std::string meid = Meid("A1000000", 1);
+    AddProductionRecord("SN1", "a" + meid.substr(1));
+    char buffer[16] = "a100000000000";
+    buffer[13] = '1';
+    char serial[20] = "SN2";
+    EXPECT_EQ(SQLCheckDuplicate(buffer, serial, "P1"), -1);
+    EXPECT_EQ(std::string(buffer), meid);
+    const std::string reserved = Meid("A1000000", 2);
+    Run("INSERT INTO " + Quoted("MEIDReserve_P1") + " (S_MEID, S_SN) VALUES ('" + reserved + "', 'SN7')");
+    std::memcpy(buffer, reserved.c_str(), 15);
+    EXPECT_EQ(SQLCheckDuplicate(buffer, serial, "P1"), -1);
+    EXPECT_EQ(Boxes().back(), "Warning / MEID = " + reserved + " 重号\n 此MEID号码已经写入SN为SN7的手机中");
+    char own[20] = "SN7";
+    EXPECT_EQ(SQLCheckDuplicate(buffer, own, "P1"), 0) << "its own handset may take it";
+}
+
 class StatusTest : public PoolTest {};
+
+TEST_P(StatusTest, OlderLowerCaseRowsAreMarkedAndReworked)
+{
+    const std::string meid = Meid("A1000000", 1);
+    const std::string lower = "a" + meid.substr(1);
+    AddPoolRow(lower, 1);
+    AddProductionRecord("SN1", lower);
+    Run("INSERT INTO " + Quoted("MEIDReserve_P1") + " (S_MEID, S_SN) VALUES ('" + meid + "', 'SN1')");
+    char buffer[16] = {};
+    std::memcpy(buffer, meid.c_str(), 15);
+    ASSERT_EQ(SQLSubmitMEID(buffer, "P1"), SQLLIB_OK);
+    EXPECT_THAT(PoolRows(), ElementsAre(lower + " 2"));
+    ASSERT_EQ(SQLReworkMEID(meid.c_str(), "P1"), SQLLIB_OK);
+    EXPECT_THAT(PoolRows(), ElementsAre(lower + " 0"));
+    EXPECT_THAT(Column("SELECT M_SN FROM " + Quoted("Project_P1")), IsEmpty());
+    EXPECT_THAT(Column("SELECT S_SN FROM " + Quoted("MEIDReserve_P1")), IsEmpty());
+}
 
 TEST_P(StatusTest, SubmitMarksProducedWithTheTime)
 {
@@ -213,6 +299,24 @@ TEST_P(AllocateTest, OverlapsWithThePool)
     EXPECT_EQ(Allocate(0x200, 0x280), SQLLIB_OK);
     EXPECT_EQ(PoolRows().size(), 0x181u);
     EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+// A block typed in lower case enters the pool in upper case, and the overlap test sees a
+// block of either case, also one an older allocation kept in lower case.
+TEST_P(AllocateTest, LetterCaseOfABlockNeverMakesItsMeidsTwice)
+{
+    char start[16] = "a1000000000100";
+    char end[16] = "a1000000000103";
+    ASSERT_EQ(SQLAllocateMEID(start, end, "P1", "WO1"), SQLLIB_OK);
+    EXPECT_EQ(std::string(start), Meid("A1000000", 0x100));
+    EXPECT_THAT(PoolRows(), ElementsAre(Meid("A1000000", 0x100) + " 0", Meid("A1000000", 0x101) + " 0",
+                                        Meid("A1000000", 0x102) + " 0", Meid("A1000000", 0x103) + " 0"));
+    EXPECT_EQ(Allocate(0x100, 0x103), SQLLIB_FAILED);
+    Run("DELETE FROM " + Quoted("MEIDBlock_P1"));
+    AddPoolRow("a" + Meid("A1000000", 0x100).substr(1), 0);
+    AddPoolRow("a" + Meid("A1000000", 0x103).substr(1), 0);
+    EXPECT_EQ(Allocate(0x101, 0x102), SQLLIB_FAILED);
+    EXPECT_EQ(PoolRows().size(), 2u);
 }
 
 TEST_P(AllocateTest, EnclosingBlockStopsAtTheFirstMeidThatExists)

@@ -4,9 +4,10 @@
 
 #include "counters.h"
 #include "cycle_state.h"
+#include "cycle_steps.h"
 #include "date_time.h"
 #include "delay.h"
-#include "cycle_steps.h"
+#include "handset_label.h"
 #include "main_window.h"
 #include "meid_panels.h"
 #include "message_box.h"
@@ -15,10 +16,10 @@
 #include "panel.h"
 #include "result_file.h"
 #include "result_table.h"
+#include "row_texts.h"
 #include "settings.h"
 #include "station_state.h"
 #include "supply_discovery.h"
-#include "row_texts.h"
 #include "supply_operations.h"
 
 #include <cstdio>
@@ -93,6 +94,7 @@ void RunCycle(Starter starter)
     if (supply) PowerDown();
 
     if (verdict == 1) {
+        NotePassedHandset();
         ShowVerdict(panel, "PASS", kColorGreen);
         const double elapsed = Timer() - started;
         DispTestResult(1, RowTextIn(!chineseOnly && EnglishTexts(), Row::TestTime).c_str());

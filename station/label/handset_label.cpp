@@ -4,8 +4,10 @@
 
 #include "create_label.h"
 #include "cycle_state.h"
+#include "message_box.h"
 #include "panel.h"
 #include "pseudo_esn.h"
+#include "row_texts.h"
 #include "settings.h"
 #include "system_config.h"
 #include "text_fields.h"
@@ -14,9 +16,35 @@
 
 LabelRecord print{};
 
+namespace {
+
+struct PassedHandset {
+    bool any = false;
+    char meid[sizeof ScanMEID] = {};
+    char sn[sizeof serialNumber] = {};
+    char esn[sizeof print.ESNHEX] = {};
+};
+
+PassedHandset gPassed;
+
+} // namespace
+
 void ResetLabelRecord()
 {
     print = LabelRecord{};
+    gPassed = PassedHandset{};
+}
+
+void NotePassedHandset()
+{
+    gPassed.any = true;
+    CopyField(gPassed.meid, ScanMEID);
+    CopyField(gPassed.sn, serialNumber);
+    // The record keeps the ESN of the handset it was last filled for; another handset's
+    // label must not carry it.
+    const bool filledForIt = std::strncmp(print.MEIDC, ScanMEID, sizeof print.MEIDC) == 0 &&
+                             std::strncmp(print.SN, serialNumber, sizeof print.SN) == 0;
+    CopyField(gPassed.esn, filledForIt ? print.ESNHEX : "");
 }
 
 bool EsnOnLabel()
@@ -55,11 +83,11 @@ int PrintLabel(int /*panel*/, int /*control*/, int event, void* /*callbackData*/
                int /*eventData2*/)
 {
     if (event != kEventCommit) return 0;
-    // The record keeps the ESN of the handset it was last filled for; another handset's
-    // label must not carry it.
-    char esn[sizeof print.ESNHEX];
-    CopyField(esn, print.ESNHEX);
-    const bool sameHandset = std::strncmp(print.MEIDC, ScanMEID, sizeof print.MEIDC) == 0 && esn[0] != '\0';
-    PrintHandsetLabel(ScanMEID, serialNumber, sameHandset ? esn : nullptr);
+    if (!gPassed.any) {
+        if (EnglishTexts()) MessagePopup("Note", "No handset has passed since the start: there is no label to print");
+        else MessagePopup("提示", "启动以来还没有通过的手机，没有可打印的条码");
+        return 0;
+    }
+    PrintHandsetLabel(gPassed.meid, gPassed.sn, gPassed.esn[0] != '\0' ? gPassed.esn : nullptr);
     return 0;
 }

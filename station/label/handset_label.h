@@ -8,8 +8,13 @@
 // The label record: empty at start, then the values of the last label filled.
 extern LabelRecord print;
 
-// Empties print, as at program start.
+// Empties print and forgets the last handset that passed, as at program start.
 void ResetLabelRecord();
+
+// Notes the handset of the cycle that has just passed (the cycle's ScanMEID and
+// serialNumber, and the ESN print holds when it was filled for that handset): the one
+// whose label PrintLabel prints.
+void NotePassedHandset();
 
 // Key of the product's section that switches the ESN placeholders on: 1 fills
 // <PESNHEX>/<PESNDEC> with the pseudo-ESN of the MEID and <ESNHEX>/<ESNDEC> with the
@@ -33,7 +38,8 @@ void FillLabelRecord(const char* meid, const char* sn, const char* esn);
 int PrintHandsetLabel(const char* meid, const char* sn, const char* esn);
 
 // The callback of the main panel's print-label control: on the commit event, fills print
-// again from the last handset (the cycle's ScanMEID and serialNumber, the ESN the record
-// holds when it is still that handset's) and prints it with today's date. Any failure has
-// been shown by CreateLabel; returns 0 in every case.
+// again from the last handset that passed (never from a cycle that failed: its MEID may
+// belong to another handset) and prints it with today's date; when no handset has passed
+// since start-up a note says there is no label to print. Any failure has been shown by
+// CreateLabel; returns 0 in every case.
 int PrintLabel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -59,7 +59,6 @@ constexpr RowText kRowTexts[] = {
     {Row::UpdateDatabaseFail, 0, "Update database fail", "更新数据库失败"},
     {Row::UpdateDatabaseError, 0, "Update database error", "更新数据库失败"},
     {Row::UpdateDatabase, 0, "Update database", "更新数据库"},
-    {Row::AnotherMeidWritten, 0, "Another MEID has been wrote to mobile(%s)", "手机中已经存在MEID = %s"},
     {Row::SnDuplicated, 31, "SN( %s)duplicated，ErrCode=%02d", "SN( %s)唯一性检查失败，ErrCode=%02d"},
     {Row::MeidDuplicatedInDatabase, 31, "MEID( %s)duplicated，ErrCode=%02d", "MEID( %s)唯一性检查失败，ErrCode=%02d"},
     {Row::QueryDatabaseFail, 0, "Query Database fail", "数据库查询错误"},

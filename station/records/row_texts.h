@@ -52,7 +52,6 @@ enum class Row {
     UpdateDatabaseFail,
     UpdateDatabaseError,
     UpdateDatabase,
-    AnotherMeidWritten,
     SnDuplicated,
     MeidDuplicatedInDatabase,
     QueryDatabaseFail,

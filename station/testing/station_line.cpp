@@ -7,6 +7,7 @@
 
 #include <linux/input.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <thread>
@@ -183,16 +184,23 @@ std::string LineStation::RunCycle(int cycle, LineCycle& ended)
     return why;
 }
 
-std::string MakeLinePool(const LineDatabase& database, const std::string& product, std::size_t size)
+std::string MakeLinePool(const LineDatabase& database, const std::string& product, std::size_t size, bool lowerCaseTwin)
 {
     if (SQLConnect(database.server.c_str(), "REVEZA", database.user.c_str(), database.password.c_str()) != SQLLIB_OK)
         return "cannot connect to " + database.server;
     char start[16] = "A0000000100000";
     char end[16] = {};
-    std::snprintf(end, sizeof end, "A00000001%05zX", size - 1);
+    std::snprintf(end, sizeof end, "A00000001%05zX", (lowerCaseTwin ? size / 2 : size) - 1);
     std::string why;
     if (SQL_CreateTable(product.c_str()) != SQLLIB_OK) why = "cannot create the tables of " + product;
     else if (SQLAllocateMEID(start, end, product.c_str(), "WO1") != SQLLIB_OK) why = "cannot fill the pool";
+    for (std::size_t i = 0; lowerCaseTwin && i < size && why.empty(); ++i) {
+        char meid[16] = {};
+        std::snprintf(meid, sizeof meid, "a00000001%05zX", i);
+        const std::string row = "INSERT INTO \"MEIDBlock_" + product + "\" (M_Project, M_MEID, M_MEIDStat) VALUES ('" +
+                                product + "', '" + Meid15(meid) + "', 0)";
+        if (SQL_RunSQLInstance(row.c_str()) != SQLLIB_OK) why = "cannot add the lower-case row " + Meid15(meid);
+    }
     SQLDisConnect();
     return why;
 }
@@ -242,13 +250,22 @@ std::vector<std::string> LineProblems(std::vector<std::unique_ptr<LineStation>>&
         if (handsets != 1) problem(meid + " in " + std::to_string(handsets) + " handsets");
         if (!records.recorded.contains(meid)) problem(meid + " in a handset, not recorded");
     }
-    // Produced in the pool exactly the recorded MEIDs; the rest still free.
-    if (records.pool.size() != poolSize)
-        problem(std::to_string(records.pool.size()) + " MEIDs in the pool, not " + std::to_string(poolSize));
+    // Produced in the pool exactly the recorded MEIDs, in each of their rows; the rest still
+    // free, or in use already when the pool holds them twice.
+    std::map<std::string, std::vector<int>> meids; // upper case → the statuses of its rows
     for (const auto& [meid, status] : records.pool) {
-        const int expected = records.recorded.contains(meid) ? 2 : 0;
-        if (status != expected)
-            problem(meid + " has the pool status " + std::to_string(status) + ", not " + std::to_string(expected));
+        std::string upper = meid;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        meids[upper].push_back(status);
+    }
+    if (meids.size() != poolSize)
+        problem(std::to_string(meids.size()) + " MEIDs in the pool, not " + std::to_string(poolSize));
+    for (const auto& [meid, statuses] : meids) {
+        const bool recorded = records.recorded.contains(meid);
+        for (int status : statuses)
+            if (recorded ? status != 2 : status != 0 && (statuses.size() == 1 || status != 9))
+                problem(meid + " has the pool status " + std::to_string(status) + " in one of its " +
+                        std::to_string(statuses.size()) + " rows, " + (recorded ? "recorded" : "not recorded"));
     }
     for (std::size_t s = 0; s < line.size(); ++s) {
         const std::string station = "station " + std::to_string(s) + ": ";

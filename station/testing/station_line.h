@@ -93,9 +93,13 @@ struct LineRecords {
     std::map<std::string, int> pool;
 };
 
-// Makes the product's tables and fills its pool with size MEIDs from A0000000100000 on;
-// empty, or what went wrong.
-std::string MakeLinePool(const LineDatabase& database, const std::string& product, std::size_t size);
+// Makes the product's tables and fills its pool with size MEIDs from A0000000100000 on.
+// With lowerCaseTwin the pool holds them as an older allocation typed in lower case left
+// them, all size in lower case, free, and the first half once more in upper case, as a
+// later allocation of them added it: the line reaches the lower-case twins of the MEIDs it
+// took. Empty, or what went wrong.
+std::string MakeLinePool(const LineDatabase& database, const std::string& product, std::size_t size,
+                         bool lowerCaseTwin = false);
 
 // Reads them for the product; empty, or what went wrong.
 std::string ReadLineRecords(const LineDatabase& database, const std::string& product, LineRecords& records);
@@ -104,7 +108,10 @@ std::string ReadLineRecords(const LineDatabase& database, const std::string& pro
 // passed, from a pool of poolSize MEIDs: an MEID in two handsets or two records, one held but
 // not recorded or recorded but not held, pool statuses other than produced (2) for exactly
 // the recorded MEIDs and free (0) for the rest, and station folders whose result files and
-// counters disagree with what their handsets took. Empty when the line is whole.
+// counters disagree with what their handsets took. poolSize counts the MEIDs whatever the
+// letter case of their rows; every row of a recorded MEID is produced, and a row of an MEID
+// the pool holds twice is free or in use already (9) otherwise. Empty when the line is
+// whole.
 std::vector<std::string> LineProblems(std::vector<std::unique_ptr<LineStation>>& line, const LineRecords& records,
                                       int cycles, std::size_t poolSize);
 

@@ -4,7 +4,9 @@
 // stations starting each cycle at the same moment from the menu as the operator does.
 // Afterwards no MEID is in two handsets or two production records, every produced MEID is
 // in exactly one handset and marked produced in the pool (the rest still free), and each
-// station's result files and counters agree with the production records.
+// station's result files and counters agree with the production records. The line runs
+// again on a pool that holds its block twice, the second time in lower case as an older
+// allocation left it: no MEID reaches two handsets through its two rows.
 #include "station_line.h"
 
 #include "station_database.h"
@@ -41,8 +43,10 @@ protected:
         if (HasFatalFailure() || IsSkipped()) return;
         login_ = {database_.server, database_.user, database_.password};
         product_ = "S" + std::to_string(getpid()) + (GetParam() == Backend::kSqlite ? "L" : "P");
-        ASSERT_EQ(MakeLinePool(login_, product_, kPoolSize), "");
     }
+
+    // Runs the line's cycles; the line's problems afterwards.
+    void RunLine(bool lowerCaseTwin);
 
     StationDatabase database_;
     LineDatabase login_;
@@ -51,6 +55,17 @@ protected:
 
 TEST_P(LineSoakTest, StationsOnOnePoolNeverShareAnMeid)
 {
+    RunLine(false);
+}
+
+TEST_P(LineSoakTest, StationsOnAPoolWithALowerCaseTwinOfItsBlockNeverShareAnMeid)
+{
+    RunLine(true);
+}
+
+void LineSoakTest::RunLine(bool lowerCaseTwin)
+{
+    ASSERT_EQ(MakeLinePool(login_, product_, kPoolSize, lowerCaseTwin), "");
     std::vector<std::unique_ptr<LineStation>> line;
     for (int s = 0; s < kStations; ++s) line.push_back(std::make_unique<LineStation>(product_, login_, s));
     for (auto& station : line) ASSERT_EQ(station->Start({}), "");

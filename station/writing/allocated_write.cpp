@@ -3,7 +3,10 @@
 // or gives it back (0) when the cycle failed before the MEID reached the handset. A
 // station that stops in between leaves it taken, never free: the line's pool tool shows
 // such MEIDs and returns them. An MEID that a handset may hold is never given back: not
-// the one whose write was reported done, nor one read from a handset.
+// the one whose write was reported done (in use, 9, when the handset then shows another
+// or none), nor one read from a handset (produced once recorded, in use when it cannot
+// be). An MEID in use names in its pool row the serial number of the handset that may
+// hold it.
 #include "allocated_write.h"
 
 #include "cycle_state.h"
@@ -32,6 +35,24 @@ int Release()
     return 0;
 }
 
+// Marks meid in use already for this handset; with onlyUnproduced a produced one stays.
+void InUse(const char* meid, bool onlyUnproduced)
+{
+    if (MarkMEIDInUse(meid, ProdInfo.ProjectName, serialNumber, onlyUnproduced) != 0)
+        FailStep(RowTextOf(Row::UpdateDatabaseFail));
+}
+
+// The handset shows an MEID other than the allocated one: that one is in a handset, so it
+// may not stay free.
+void SeenInHandset(const char* held)
+{
+    if (std::strcmp(held, "00000000000000") == 0) return;
+    char meid[16] = {};
+    std::memcpy(meid, held, 14);
+    meid[14] = static_cast<char>(CalMEIDChecksum(meid));
+    InUse(meid, true);
+}
+
 // A write whose answers were lost may still have reached the handset: the MEID goes back
 // to the pool only when the handset shows none or another one. One the handset holds is
 // produced; one the handset cannot show stays taken.
@@ -39,7 +60,10 @@ int AfterFailedWrite()
 {
     char held[16] = {};
     if (Read_MEID(MobileHandle, held, 1) != 1) return 0;
-    if (!SameMeid(held, ScanMEID)) return Release();
+    if (!SameMeid(held, ScanMEID)) {
+        SeenInHandset(held);
+        return Release();
+    }
     if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 2) != 0) FailStep(RowTextOf(Row::UpdateDatabaseFail));
     return 0;
 }
@@ -58,8 +82,8 @@ int PrintTheLabel()
 }
 
 // The allocated MEID into the empty handset, once the records know neither it nor the
-// handset's serial number.
-int WriteAllocated()
+// handset's serial number, or know them together (recorded: the handset lost it).
+int WriteAllocated(bool recorded)
 {
     if (WriteMEID(MobileHandle, ScanMEID, 3) != 1) {
         FailStep(RowTextOf(Row::WriteMeidFail));
@@ -68,28 +92,33 @@ int WriteAllocated()
     PassStep(RowTextOf(Row::WriteMeid, ScanMEID));
     if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 2) != 0) return FailStep(RowTextOf(Row::UpdateDatabaseError));
 
-    // The handset took the write: whatever the read-back, the MEID may be in it and stays
-    // produced, unless the handset shows another MEID.
+    // The handset took the write: whatever the read-back, the MEID may be in it. It stays
+    // produced when the handset cannot be read, and is in use already when the handset
+    // shows another MEID or none.
     char readBack[16] = {};
     if (Read_MEID(MobileHandle, readBack, 3) != 1) return FailStep(RowTextOf(Row::ReadBackMeidFail));
     if (!SameMeid(readBack, ScanMEID)) {
         FailStep(RowTextOf(Row::ReadBackMeidDiffers));
-        return Release();
+        InUse(ScanMEID, false);
+        SeenInHandset(readBack);
+        return 0;
     }
     PassStep(RowTextOf(Row::ReadMeid, readBack));
-    if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 2) != 0 || InsertRecord(ScanMEID, serialNumber) != 0)
+    if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 2) != 0 || (!recorded && InsertRecord(ScanMEID, serialNumber) != 0))
         return FailStep(RowTextOf(Row::UpdateDatabaseFail));
     PassStep(RowTextOf(Row::UpdateDatabase));
     return PrintTheLabel();
 }
 
-int AllocateForEmptyHandset(const char* inHandset)
+int AllocateForEmptyHandset()
 {
     if (SQLGetMEID(ScanMEID, ProdInfo.ProjectName) != SQLLIB_OK) return FailStep(RowTextOf(Row::AllocateMeidFail));
     SetCtrlVal(Mainhandle(), MainPanel::kLastMEID, std::string(ScanMEID));
     switch (SQLCheckDuplicate(ScanMEID, serialNumber, ProdInfo.ProjectName)) {
-    case 0: return WriteAllocated();
-    case 1: PassStep(RowTextOf(Row::AnotherMeidWritten, inHandset)); return PrintTheLabel();
+    case 0: return WriteAllocated(false);
+    // Recorded with this very handset, which reads empty: the MEID is its own and goes
+    // into it, so that the handset passes only holding it.
+    case 1: return WriteAllocated(true);
     case -2: FailStep(RowTextOf(Row::SnDuplicated, serialNumber)); return Release();
     case -1:
         FailStep(RowTextOf(Row::MeidDuplicatedInDatabase, ScanMEID));
@@ -99,8 +128,9 @@ int AllocateForEmptyHandset(const char* inHandset)
     }
 }
 
-// A handset with an MEID of its own: recorded when new to the database. Its MEID is in a
-// handset, so it never goes back to the pool.
+// A handset with an MEID of its own: recorded when new to the database, and its pool row
+// then produced. Its MEID is in a handset, so it never goes back to the pool: when it
+// cannot be recorded with this handset it is in use already.
 int CheckWrittenHandset(char* inHandset)
 {
     inHandset[14] = static_cast<char>(CalMEIDChecksum(inHandset));
@@ -110,19 +140,29 @@ int CheckWrittenHandset(char* inHandset)
     switch (SQLCheckDuplicate(ScanMEID, serialNumber, ProdInfo.ProjectName)) {
     case 0:
         PassStep(RowTextOf(Row::MeidCheckDuplication, ScanMEID));
-        if (InsertRecord(ScanMEID, serialNumber) != 0) return FailStep(RowTextOf(Row::UpdateDatabaseFail));
+        if (InsertRecord(ScanMEID, serialNumber) != 0) {
+            InUse(ScanMEID, true);
+            return FailStep(RowTextOf(Row::UpdateDatabaseFail));
+        }
+        SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 2);
         PassStep(RowTextOf(Row::UpdateDatabase));
         return PrintTheLabel();
     case 1:
         PassStep(RowTextOf(Row::MeidCheckDuplication, ScanMEID));
         SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 2);
         return PrintTheLabel();
-    case -2: return FailStep(RowTextOf(Row::SnCheckDuplicationFail, serialNumber));
+    case -2:
+        FailStep(RowTextOf(Row::SnCheckDuplicationFail, serialNumber));
+        InUse(ScanMEID, true);
+        return 0;
     case -1:
         FailStep(RowTextOf(Row::MeidCheckDuplicationFail, ScanMEID));
         SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 9);
         return 0;
-    default: return FailStep(RowTextOf(Row::QueryDatabaseFail));
+    default:
+        FailStep(RowTextOf(Row::QueryDatabaseFail));
+        InUse(ScanMEID, true);
+        return 0;
     }
 }
 
@@ -132,6 +172,6 @@ int DoWriteMEDI_AutoAllocateMode()
 {
     char inHandset[16] = {};
     if (Read_MEID(MobileHandle, inHandset, 3) != 1) return FailStep(RowTextOf(Row::ReadMeidFail));
-    if (std::strcmp(inHandset, "00000000000000") == 0) return AllocateForEmptyHandset(inHandset);
+    if (std::strcmp(inHandset, "00000000000000") == 0) return AllocateForEmptyHandset();
     return CheckWrittenHandset(inHandset);
 }

@@ -42,6 +42,31 @@ int SetMEIDStat(const char* meid, const char* product, int status)
     return Run(PoolStatusStatement(ConnectedDialect(), product, meid, status));
 }
 
+int MarkMEIDInUse(const char* meid, const char* product, const char* sn, bool onlyUnproduced)
+{
+    return Run(PoolInUseStatement(ConnectedDialect(), product, meid, sn, onlyUnproduced));
+}
+
+int PoolMEIDNotFree(const char* meid)
+{
+    const std::string condition = PoolMeidNotFreeCondition(meid);
+    MEIDBlockRecord record{};
+    int found = 0;
+    if (SQL_GetMEIDBlockFromSQL(ProdInfo.ProjectName, condition.c_str(), &record, 1, &found) != SQLLIB_OK) return -1;
+    return found > 0 ? 1 : 0;
+}
+
+int ReserveMEID(const char* meid, const char* sn)
+{
+    const DateTimeText now = DateTimeNow();
+    return Run(ReserveStatement(ConnectedDialect(), ProdInfo.ProjectName, meid, sn, now.date + " " + now.time));
+}
+
+void ReleaseMEIDReservation(const char* meid, const char* sn)
+{
+    Run(UnreserveStatement(ConnectedDialect(), ProdInfo.ProjectName, meid, sn));
+}
+
 int InsertRecord(const char* meid, const char* sn)
 {
     if (Run(ProductionRecordStatement(ConnectedDialect(), ProdInfo.ProjectName, meid, sn, LocalTimeNow())) != 0) {

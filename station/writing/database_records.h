@@ -8,6 +8,24 @@
 // library reported a failure (after its box). Adds no row.
 int SetMEIDStat(const char* meid, const char* product, int status);
 
+// Marks meid in use already (9) in product's pool, naming the handset sn that holds it or
+// may hold it; with onlyUnproduced a produced MEID stays produced. 0 or -1, no row.
+int MarkMEIDInUse(const char* meid, const char* product, const char* sn, bool onlyUnproduced);
+
+// 1 when the current product's pool holds meid not free (taken by a station, produced or in
+// use already), 0 when it holds it free or not at all, -1 when the query failed (after the
+// library's box). Adds no row.
+int PoolMEIDNotFree(const char* meid);
+
+// Reserves the scanned meid for the handset sn before it is written (a reservation held
+// already stays as it is): 0 when the statement ran, -1 otherwise. Adds no row.
+int ReserveMEID(const char* meid, const char* sn);
+
+// Removes the reservation of meid for sn once the handset is recorded, or shows that it
+// does not hold it. Adds no row; a failure leaves the reservation, which keeps the MEID
+// for this handset only.
+void ReleaseMEIDReservation(const char* meid, const char* sn);
+
 // Records the handset meid, sn in the current product's production table with the
 // moment of recording: 0 when inserted, -1 otherwise. Adds its own row either way.
 int InsertRecord(const char* meid, const char* sn);

@@ -1,5 +1,12 @@
 // See scanned_write.h. The operator's MEID and the handset's compare as same_meid.h says,
 // so an MEID typed in lower case is the one the handset reads back.
+//
+// Before the write the scanned MEID is reserved in the database for this handset's serial
+// number, where SQLCheckDuplicate of every station sees it: until the handset is recorded
+// with it, any other handset is refused it ("MEID dumplicated"), and this handset's retest
+// may still take it. The reservation goes once the handset is recorded, or once a failed
+// write shows that the handset holds none or another MEID; after any other failure the
+// handset may hold it, and the reservation stays.
 #include "scanned_write.h"
 
 #include "cycle_state.h"
@@ -19,28 +26,73 @@
 
 namespace {
 
-int WriteScanned()
+// The scanned MEID reserved for this handset, which reads empty: the reservation made, and
+// checked again, as another station may have reserved it for its handset at the same
+// moment. An MEID of the product's pool that is not free once the reservation is made (an
+// allocated station may be writing it, a handset may hold it) is refused as recorded
+// elsewhere: an allocated station that took it before the reservation is seen here, one
+// that takes it after sees the reservation in its own check.
+int Reserve()
+{
+    if (ReserveMEID(ScanMEID, serialNumber) != 0) return FailStep(RowTextOf(Row::UpdateDatabaseScanned));
+    switch (SQLCheckDuplicate(ScanMEID, serialNumber, ProdInfo.ProjectName)) {
+    case 0:
+    case 1: break;
+    case -1: return FailStep(RowTextOf(Row::ScannedMeidDuplicated));
+    case -2: return FailStep(RowTextOf(Row::ScannedSnDuplicated));
+    default: return FailStep(RowTextOf(Row::QueryDatabaseFailScanned));
+    }
+    switch (PoolMEIDNotFree(ScanMEID)) {
+    case 0: return 1;
+    case 1: ReleaseMEIDReservation(ScanMEID, serialNumber); return FailStep(RowTextOf(Row::ScannedMeidDuplicated));
+    default: return FailStep(RowTextOf(Row::QueryDatabaseFailScanned));
+    }
+}
+
+// A write that failed may still have reached the handset: the reservation goes only when
+// the handset shows none or another MEID.
+int AfterFailedWrite()
+{
+    char held[16] = {};
+    if (Read_MEID(MobileHandle, held, 1) == 1 && !SameMeid(held, ScanMEID))
+        ReleaseMEIDReservation(ScanMEID, serialNumber);
+    return 0;
+}
+
+// The scanned MEID into the empty handset, read back, and recorded unless the records
+// hold this handset with it already (the handset lost it).
+int WriteScanned(bool recorded)
 {
     if (UpdataReworkTable(ProdInfo.ProjectName, ScanMEID, 1) != 0) return 0;
-    if (WriteMEID(MobileHandle, ScanMEID, 3) != 1) return FailStep(RowTextOf(Row::WriteMeidFail));
+    if (!recorded && Reserve() != 1) return 0;
+    if (WriteMEID(MobileHandle, ScanMEID, 3) != 1) {
+        FailStep(RowTextOf(Row::WriteMeidFail));
+        return recorded ? 0 : AfterFailedWrite();
+    }
     PassStep(RowTextOf(Row::WriteMeid, ScanMEID));
     char readBack[16] = {};
     if (Read_MEID(MobileHandle, readBack, 3) != 1 || !SameMeid(readBack, ScanMEID))
         return FailStep(RowTextOf(Row::ReadBackMeidFail));
     PassStep(RowTextOf(Row::ReadMeid, readBack));
+    if (recorded) return 1;
     if (InsertRecord(ScanMEID, serialNumber) != 0) return FailStep(RowTextOf(Row::UpdateDatabaseScanned));
+    ReleaseMEIDReservation(ScanMEID, serialNumber);
     PassStep(RowTextOf(Row::UpdateDatabaseScanned));
     return 1;
 }
 
-int WriteIntoEmptyHandset(const char* inHandset)
+int WriteIntoEmptyHandset()
 {
     SetCtrlVal(Mainhandle(), MainPanel::kLastMEID, std::string(ScanMEID));
     switch (SQLCheckDuplicate(ScanMEID, serialNumber, ProdInfo.ProjectName)) {
     case 0:
-        if (WriteScanned() != 1) return 0;
+        if (WriteScanned(false) != 1) return 0;
         break;
-    case 1: PassStep(RowTextOf(Row::MeidInHandset, inHandset)); break;
+    // Recorded with this very handset, which reads empty: the MEID is its own and goes
+    // into it, so that the handset passes only holding it.
+    case 1:
+        if (WriteScanned(true) != 1) return 0;
+        break;
     case -1: return FailStep(RowTextOf(Row::ScannedMeidDuplicated));
     case -2: return FailStep(RowTextOf(Row::ScannedSnDuplicated));
     default: return FailStep(RowTextOf(Row::QueryDatabaseFailScanned));
@@ -59,6 +111,7 @@ int CheckWrittenHandset(const char* inHandset)
     case 0:
         PassStep(RowTextOf(Row::MeidInHandsetNoRecord, inHandset));
         if (InsertRecord(ScanMEID, serialNumber) != 0) return FailStep(RowTextOf(Row::UpdateDatabaseRecorded));
+        ReleaseMEIDReservation(ScanMEID, serialNumber);
         PassStep(RowTextOf(Row::UpdateDatabaseRecorded));
         return 1;
     case -1: return FailStep(RowTextOf(Row::MeidNotMatch));
@@ -73,6 +126,6 @@ int DoWriteMEID_ScanMode()
 {
     char inHandset[16] = {};
     if (Read_MEID(MobileHandle, inHandset, 3) != 1) return FailStep(RowTextOf(Row::ReadMeidFail));
-    if (std::strcmp(inHandset, "00000000000000") == 0) return WriteIntoEmptyHandset(inHandset);
+    if (std::strcmp(inHandset, "00000000000000") == 0) return WriteIntoEmptyHandset();
     return CheckWrittenHandset(inHandset);
 }

@@ -2,6 +2,7 @@
 #include "station_statements.h"
 
 #include <cstdio>
+#include "meid_case.h"
 
 namespace {
 
@@ -19,6 +20,14 @@ std::string Quoted(std::string_view name, char open, char close)
 std::string TableName(std::string_view base, std::string_view product)
 {
     return std::string(base) + std::string(product);
+}
+
+// " IN ('form', ...)" of the texts a pool may keep meid under.
+std::string InForms(std::string_view meid)
+{
+    std::string list;
+    for (const std::string& form : MeidCaseForms(meid)) list += (list.empty() ? "" : ", ") + TextLiteral(form);
+    return " IN (" + list + ")";
 }
 
 } // namespace
@@ -44,7 +53,35 @@ std::string QuotedTable(SqlDialect dialect, std::string_view base, std::string_v
 std::string PoolStatusStatement(SqlDialect dialect, std::string_view product, std::string_view meid, int status)
 {
     return "UPDATE " + QuotedTable(dialect, "MEIDBlock_", product) + " SET M_MEIDStat = " + std::to_string(status) +
-           " WHERE M_MEID = " + TextLiteral(meid);
+           " WHERE M_MEID" + InForms(meid);
+}
+
+std::string PoolInUseStatement(SqlDialect dialect, std::string_view product, std::string_view meid, std::string_view sn,
+                               bool onlyUnproduced)
+{
+    return "UPDATE " + QuotedTable(dialect, "MEIDBlock_", product) +
+           " SET M_MEIDStat = 9, M_SN = " + TextLiteral(sn.substr(0, 20)) + " WHERE M_MEID" + InForms(meid) +
+           (onlyUnproduced ? " AND M_MEIDStat IN (0, 1)" : "");
+}
+
+std::string PoolMeidNotFreeCondition(std::string_view meid)
+{
+    return "WHERE M_MEID" + InForms(meid) + " AND M_MEIDStat <> 0";
+}
+
+std::string ReserveStatement(SqlDialect dialect, std::string_view product, std::string_view meid, std::string_view sn,
+                             std::string_view time)
+{
+    const std::string table = QuotedTable(dialect, "MEIDReserve_", product);
+    const std::string upper = TextLiteral(UpperMeid(meid));
+    return "INSERT INTO " + table + " (S_MEID, S_SN, S_Datetime) SELECT " + upper + ", " + TextLiteral(sn) + ", " +
+           TextLiteral(time) + " WHERE NOT EXISTS (SELECT 1 FROM " + table + " WHERE S_MEID = " + upper + ")";
+}
+
+std::string UnreserveStatement(SqlDialect dialect, std::string_view product, std::string_view meid, std::string_view sn)
+{
+    return "DELETE FROM " + QuotedTable(dialect, "MEIDReserve_", product) +
+           " WHERE S_MEID = " + TextLiteral(UpperMeid(meid)) + " AND S_SN = " + TextLiteral(sn);
 }
 
 std::string DatetimeLiteral(SqlDialect dialect, const std::tm& time)
@@ -60,16 +97,16 @@ std::string ProductionRecordStatement(SqlDialect dialect, std::string_view produ
                                       std::string_view sn, const std::tm& recorded)
 {
     return "INSERT INTO " + QuotedTable(dialect, "Project_", product) +
-           " (M_IMEIMEID, M_SN, M_IMEIMEID_Datetime) VALUES (" + TextLiteral(meid) + ", " + TextLiteral(sn) + ", " +
-           DatetimeLiteral(dialect, recorded) + ")";
+           " (M_IMEIMEID, M_SN, M_IMEIMEID_Datetime) VALUES (" + TextLiteral(UpperMeid(meid)) + ", " + TextLiteral(sn) +
+           ", " + DatetimeLiteral(dialect, recorded) + ")";
 }
 
 std::string ReworkStatement(SqlDialect dialect, std::string_view product, std::string_view meid, int step)
 {
     if (step != 1 && step != 2) return {};
     const std::string table = QuotedTable(dialect, "Rework_", product);
-    return "UPDATE " + table + " SET R_Status = " + std::to_string(step) + " WHERE R_Value = " + TextLiteral(meid) +
-           " AND R_Status = " + std::to_string(step - 1);
+    return "UPDATE " + table + " SET R_Status = " + std::to_string(step) +
+           " WHERE UPPER(R_Value) = " + TextLiteral(UpperMeid(meid)) + " AND R_Status = " + std::to_string(step - 1);
 }
 
 std::string ReworkTableCondition(SqlDialect dialect, std::string_view product)

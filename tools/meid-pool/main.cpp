@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     int status = 2;
     if (line->command == "show") status = ShowCommand(*line);
     if (line->command == "produce") status = ProduceCommand(*line);
-    if (line->command == "rework") status = ReworkCommand(*line);
+    if (line->command == "rework") status = ReworkCommand(*db, *line);
     if (line->command == "list") status = ListCommand(*line);
     SQLDisConnect();
     return status;

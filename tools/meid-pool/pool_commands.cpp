@@ -5,6 +5,7 @@
 
 #include "allocation_progress.h"
 #include "meid.h"
+#include "rework_log.h"
 #include "sqllib.h"
 
 #include <cstdio>
@@ -185,12 +186,47 @@ int ProduceCommand(const PoolCommandLine& line)
     return 0;
 }
 
-int ReworkCommand(const PoolCommandLine& line)
+// An MEID that a handset may hold (produced, in use already, or recorded) is returned
+// only when the engineer names the handset that no longer holds it; a free one is not
+// returned again. Every rework leaves its row in the rework log before the pool changes.
+int ReworkCommand(const PoolDatabase& db, const PoolCommandLine& line)
 {
     std::string product;
     auto meid = OneMeid(line, product);
     if (!meid) return Usage("rework needs --product and one MEID");
-    if (int status = InPool(product, *meid); status != 0) return status;
+    const std::string erased = Option(line, "--handset-erased");
+    MEIDBlockRecord row{};
+    int rows = 0;
+    const std::string sameMeid = SqlLiteral(*meid);
+    const std::string poolCondition = PoolMeidCondition(*meid);
+    if (SQL_GetMEIDBlockFromSQL(product.c_str(), poolCondition.c_str(), &row, 1, &rows) != SQLLIB_OK)
+        return Failed("reading the pool of " + product + " failed");
+    // A scanned MEID has no pool row, but may be recorded with a handset or reserved for it.
+    if (rows == 0 && erased.empty())
+        return Failed("MEID " + *meid + " is not in the pool of " + product +
+                      "; a scanned MEID recorded with or reserved for a handset is reworked with --handset-erased "
+                      "SERIAL once that handset no longer holds it");
+    if (rows == 0) row.MEIDStat = -1;
+    ProjectRecord record{};
+    int records = 0;
+    const std::string recordCondition = "WHERE UPPER(M_IMEIMEID) = " + sameMeid;
+    if (SQL_GetProjectFromSQL(product.c_str(), recordCondition.c_str(), &record, 1, &records) != SQLLIB_OK)
+        return Failed("reading the production records of " + product + " failed");
+
+    if (row.MEIDStat == 0 && records == 0) return Failed("MEID " + *meid + " of " + product + " is already free");
+    const bool inHandset = row.MEIDStat != 1 || records > 0; // a scanned MEID too (-1)
+    const std::string holder = records > 0 ? record.M_SN : row.M_SN;
+    if (inHandset && erased.empty())
+        return Failed("MEID " + *meid + " of " + product + " has status " + std::to_string(row.MEIDStat) +
+                      (holder.empty() ? "" : " (handset " + holder + ")") +
+                      ": a handset may hold it. Once that handset no longer holds it, rework it with "
+                      "--handset-erased SERIAL, the handset's serial number");
+    if (inHandset && !holder.empty() && erased != holder)
+        return Failed("MEID " + *meid + " of " + product + " belongs to handset " + holder + ", not " + erased);
+
+    if (SQL_CreateTable(product.c_str()) != SQLLIB_OK ||
+        !LogRework({product, *meid, row.MEIDStat, erased, Option(line, "--reason")}, db.server))
+        return Failed("writing the rework log failed; " + *meid + " is left as it was");
     int result = SQLReworkMEID(meid->c_str(), product.c_str());
     if (result == SQLLIB_REWORK_DELETE_FAILED)
         return Failed("MEID " + *meid + " is free again, but deleting its production records failed");

@@ -9,5 +9,5 @@
 int AllocateCommand(const PoolDatabase& db, const PoolCommandLine& line);
 int ShowCommand(const PoolCommandLine& line);
 int ProduceCommand(const PoolCommandLine& line);
-int ReworkCommand(const PoolCommandLine& line);
+int ReworkCommand(const PoolDatabase& db, const PoolCommandLine& line);
 int ListCommand(const PoolCommandLine& line);

@@ -2,6 +2,7 @@
 #include "pool_database.h"
 
 #include "meid.h"
+#include "meid_case.h"
 #include "pool_options.h"
 #include "sqllib.h"
 
@@ -18,7 +19,7 @@ std::optional<std::string> CompleteMeid(const std::string& text)
     if (text.size() != 14 && text.size() != 15) return std::nullopt;
     for (std::size_t i = 0; i < 14; ++i)
         if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-    std::string meid = text.substr(0, 14);
+    std::string meid = UpperMeid(text.substr(0, 14));
     meid += static_cast<char>(CalMEIDChecksum(meid.c_str()));
     if (text.size() == 15 && VerifyMEID(text.c_str()) != 0) return std::nullopt;
     return meid;
@@ -32,11 +33,18 @@ std::string MeidOfSerial(const std::string& prefix, long serial)
     return meid;
 }
 
+std::string PoolMeidCondition(const std::string& meid)
+{
+    std::string list;
+    for (const std::string& form : MeidCaseForms(meid)) list += (list.empty() ? "" : ", ") + SqlLiteral(form);
+    return "WHERE M_MEID IN (" + list + ")";
+}
+
 std::optional<bool> PoolHolds(const std::string& product, const std::string& meid)
 {
     MEIDBlockRecord record{};
     int count = 0;
-    std::string condition = "WHERE M_MEID = " + SqlLiteral(meid);
+    const std::string condition = PoolMeidCondition(meid);
     if (SQL_GetMEIDBlockFromSQL(product.c_str(), condition.c_str(), &record, 1, &count) != SQLLIB_OK)
         return std::nullopt;
     return count > 0;

@@ -13,7 +13,7 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"allocate", {"--product", "--wo"}},
     {"show", {"--product"}},
     {"produce", {"--product"}},
-    {"rework", {"--product"}},
+    {"rework", {"--product", "--handset-erased", "--reason"}},
     {"list", {"--product", "--wo", "--status", "--sn", "--limit"}},
 };
 
@@ -97,8 +97,13 @@ std::string PoolHelp(const std::string& command)
                            "Marks MEID of the pool of product P produced.\n\n") +
                kDatabaseHelp;
     if (command == "rework")
-        return std::string("usage: meid-pool rework --product P MEID\n"
-                           "Returns MEID to the pool of product P (free) and deletes its production records.\n\n") +
+        return std::string("usage: meid-pool rework --product P [--handset-erased SERIAL] [--reason TEXT] MEID\n"
+                           "Returns MEID to the pool of product P (free) and deletes its production records and\n"
+                           "its reservation for a handset, after a row in the rework log (who, when, why). An\n"
+                           "MEID that a handset may hold (produced, in use already, or recorded) is returned only\n"
+                           "with --handset-erased, naming the serial number of the handset that no longer holds\n"
+                           "it; a free MEID is not returned again (exit status 1). A scanned MEID, which is in no\n"
+                           "pool, is reworked with --handset-erased alone.\n\n") +
                kDatabaseHelp;
     if (command == "list")
         return std::string("usage: meid-pool list workorders|production|pool|blocks [options]\n"

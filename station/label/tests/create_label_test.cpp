@@ -161,14 +161,22 @@ TEST_F(LabelStation, FilePrinterPathCountsFromTheStationFolder)
     EXPECT_EQ(ReadTextFile(ProjectDir + "/labels/printer.txt"), "A00000000023299");
 }
 
-TEST_F(LabelStation, PrintLabelReprintsTheLastHandsetKeepingItsEsnOnly)
+TEST_F(LabelStation, PrintLabelReprintsTheLastHandsetThatPassedKeepingItsEsnOnly)
 {
     WriteTemplate("<MEIDC>|<SN>|<ESNHEX>");
     station.Set(kLabelEsnKey, "1");
     ReadSettings();
+    // Before any handset passed there is no label to print, and the operator is told so.
+    fs::remove(printer);
+    EXPECT_EQ(PrintLabel(0, 17, kEventCommit, nullptr, 0, 0), 0);
+    EXPECT_FALSE(FileExists(printer));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "No handset has passed since the start: there is no label to print");
+
     ASSERT_EQ(PrintHandsetLabel("A00000000023299", "0123456789ABCDEF", "0A0B0C0D"), 1);
     CopyField(ScanMEID, "A00000000023299");
     CopyField(serialNumber, "0123456789ABCDEF");
+    NotePassedHandset();
 
     fs::remove(printer);
     EXPECT_EQ(PrintLabel(0, 17, kEventKeyPress, nullptr, 0, 0), 0);
@@ -176,10 +184,18 @@ TEST_F(LabelStation, PrintLabelReprintsTheLastHandsetKeepingItsEsnOnly)
     EXPECT_EQ(PrintLabel(0, 17, kEventCommit, nullptr, 0, 0), 0);
     EXPECT_EQ(ReadTextFile(printer), "A00000000023299|0123456789ABCDEF|0A0B0C0D");
 
+    // A refused cycle leaves its MEID and another handset's serial number behind: the
+    // button still prints the handset that passed.
+    CopyField(ScanMEID, "A0000000002330E");
+    CopyField(serialNumber, "FFFF000000000000");
+    EXPECT_EQ(PrintLabel(0, 17, kEventCommit, nullptr, 0, 0), 0);
+    EXPECT_EQ(ReadTextFile(printer), "A00000000023299|0123456789ABCDEF|0A0B0C0D");
+
     // A later handset written without a label: its reprint carries no ESN of the last one.
     CopyField(ScanMEID, "A0000000002330");
     CopyField(serialNumber, "FEDCBA9876543210");
+    NotePassedHandset();
     EXPECT_EQ(PrintLabel(0, 17, kEventCommit, nullptr, 0, 0), 0);
     EXPECT_EQ(ReadTextFile(printer), "A0000000002330|FEDCBA9876543210|");
-    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(messages.Messages().size(), 1u);
 }

@@ -8,11 +8,13 @@
 #include "meid.h"
 #include "meid_panels.h"
 #include "panel.h"
+#include "panel_widgets.h"
 #include "sqllib.h"
 #include "station_database.h"
 
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
-
 
 #include <unistd.h>
 
@@ -112,14 +114,24 @@ protected:
         SQLDisConnect();
     }
 
+    // The lowest free MEID, taken as a station takes it; empty when none was.
+    std::string TakeLowest()
+    {
+        Connect();
+        char taken[16] = {};
+        const int result = SQLGetMEID(taken, Product().c_str());
+        SQLDisConnect();
+        return result == SQLLIB_OK ? taken : "";
+    }
+
     void Record(const std::string& meid15, const std::string& sn)
     {
         Run({"INSERT INTO " + Table("Project_") + " (M_IMEIMEID, M_SN) VALUES (" + Literal(meid15) + ", " +
              Literal(sn) + ")"});
     }
 
-    // The pool status of an MEID of fourteen digits; nullopt when the pool lacks it.
-    std::optional<int> Status(const std::string& meid)
+    // The pool row of an MEID of fourteen digits; nullopt when the pool lacks it.
+    std::optional<MEIDBlockRecord> PoolRow(const std::string& meid)
     {
         Connect();
         MEIDBlockRecord row{};
@@ -127,8 +139,40 @@ protected:
         const std::string where = "WHERE M_MEID = " + Literal(Meid15(meid));
         EXPECT_EQ(SQL_GetMEIDBlockFromSQL(Product().c_str(), where.c_str(), &row, 1, &n), SQLLIB_OK);
         SQLDisConnect();
-        return n == 1 ? std::optional<int>(row.MEIDStat) : std::nullopt;
+        return n == 1 ? std::optional<MEIDBlockRecord>(row) : std::nullopt;
     }
+
+    // The pool status of an MEID of fourteen digits; nullopt when the pool lacks it.
+    std::optional<int> Status(const std::string& meid)
+    {
+        const auto row = PoolRow(meid);
+        return row ? std::optional<int>(row->MEIDStat) : std::nullopt;
+    }
+
+    // The pool status of an MEID and the serial number its row names, as "status|SN";
+    // "none" when the pool lacks it.
+    std::string StatusAndSn(const std::string& meid)
+    {
+        const auto row = PoolRow(meid);
+        return row ? std::to_string(row->MEIDStat) + "|" + row->M_SN : "none";
+    }
+
+    // Pool rows stored as older stations left them: the MEID text as given (lower case
+    // included) with its status.
+    void AddOldPoolRow(const std::string& meid15, int status)
+    {
+        Run({"INSERT INTO " + Table("MEIDBlock_") + " (M_Project, M_MEID, M_MEIDStat) VALUES (" + Literal(Product()) +
+             ", " + Literal(meid15) + ", " + std::to_string(status) + ")"});
+    }
+
+    // Another empty handset, its serial number ending in last.
+    void NewHandset(std::uint8_t last)
+    {
+        bench_.Handset().EraseItem(1943);
+        bench_.Handset().SetSerialNumber({1, 2, 10, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, last});
+    }
+
+    void ClickPrintLabel() { QTest::mouseClick(CtrlWidget(Mainhandle(), MainPanel::kPrintLabel), Qt::LeftButton); }
 
     // The production records as "MEID15|SN", in MEID order.
     std::vector<std::string> Records()
@@ -340,19 +384,39 @@ TEST_P(DatabaseWriteTest, MeidRecordedWithAnotherSerialNumberIsMarkedInUseAndThe
     EXPECT_EQ(Boxes()[0].title, "Warning");
 }
 
-TEST_P(DatabaseWriteTest, ReadBackThatDiffersGivesTheMeidBack)
+// The handset reported the write done, then reads back another MEID or none: the MEID
+// may be in it all the same, so it is in use already (9), naming the handset, and never
+// reaches the next handset.
+TEST_P(DatabaseWriteTest, ReadBackThatDiffersLeavesTheMeidInUseNeverFree)
 {
-    AllocatePool(kFirst, kSecond);
-    std::vector<std::string> rows;
-    // Once the write is shown, the handset's memory holds another MEID.
-    ASSERT_EQ(
-        bench_.RunOperator([&] { rows = StartCycleAfterWrite([&] { bench_.Handset().SetMeid("A0000000009999"); }); }),
-        0);
-    EXPECT_EQ(rows, (std::vector<std::string>{"Write MEID: " + Meid15(kFirst) + "|PASS", "读取MEID失败: ERR:28|FAIL"}));
-    EXPECT_EQ(verdicts_, (std::vector<std::string>{"FAIL"}));
-    EXPECT_EQ(Status(kFirst), 0);
-    EXPECT_TRUE(Records().empty());
-    EXPECT_FALSE(FileExists(LabelFile()));
+    const struct {
+        const char* name;
+        std::function<void(handset_sim::HandsetSimulator&)> fault;
+    } cases[] = {
+        {"another MEID", [](auto& h) { h.SetMeid("A0000000009999"); }},
+        {"none", [](auto& h) { h.EraseItem(1943); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AllocatePool(kFirst, kSecond);
+        NewHandset(0);
+        std::vector<std::string> rows;
+        std::vector<std::string> next;
+        ASSERT_EQ(bench_.RunOperator([&] {
+            rows = StartCycleAfterWrite([&] { c.fault(bench_.Handset()); });
+            NewHandset(1);
+            next = StartCycle("Write MEID: " + Meid15(kSecond));
+        }),
+                  0);
+        EXPECT_EQ(rows,
+                  (std::vector<std::string>{"Write MEID: " + Meid15(kFirst) + "|PASS", "读取MEID失败: ERR:28|FAIL"}));
+        EXPECT_EQ(verdicts_, (std::vector<std::string>{"FAIL", "PASS"}));
+        EXPECT_EQ(StatusAndSn(kFirst), "9|" + kSn);
+        EXPECT_EQ(InHandset(), kSecond);
+        EXPECT_EQ(Records(), (std::vector<std::string>{Meid15(kSecond) + "|12AF000000000001"}));
+        verdicts_.clear();
+        Run({"DELETE FROM " + Table("MEIDBlock_"), "DELETE FROM " + Table("Project_")});
+    }
 }
 
 TEST_P(DatabaseWriteTest, WrittenMeidWhoseReadBackCannotBeReadStaysProduced)
@@ -444,11 +508,7 @@ TEST_P(DatabaseWriteTest, MeidTakenByAStationThatStoppedStaysTaken)
 {
     AllocatePool(kFirst, kSecond);
     // A station took the lowest MEID and stopped before writing it.
-    Connect();
-    char taken[16] = {};
-    ASSERT_EQ(SQLGetMEID(taken, Product().c_str()), SQLLIB_OK);
-    SQLDisConnect();
-    ASSERT_EQ(taken, Meid15(kFirst));
+    ASSERT_EQ(TakeLowest(), Meid15(kFirst));
     ASSERT_EQ(bench_.RunOperator([&] { StartCycle(""); }), 0);
     EXPECT_EQ(verdicts_, (std::vector<std::string>{"PASS"}));
     EXPECT_EQ(Status(kFirst), 1);
@@ -512,6 +572,130 @@ TEST_P(DatabaseWriteTest, DatabaseGoneBetweenCycles)
     EXPECT_EQ(Status(kFirst), 2);
 }
 
+// A block allocated in lower case enters the pool in upper case, and rows older stations
+// stored in lower case are still found: the MEID recorded by an allocated station is the
+// one a scanned station is refused, however either was typed.
+TEST_P(DatabaseWriteTest, LetterCaseNeverMakesOneMeidTwo)
+{
+    AllocatePool("a0000000002329", "a000000000232A");
+    EXPECT_EQ(Status(kFirst), 0) << "the pool keeps upper case";
+    // A row an older allocation kept in lower case, and a record of it in lower case.
+    const std::string old = "a000000000232B";
+    AddOldPoolRow(old + static_cast<char>(CalMEIDChecksum(old.c_str())), 1);
+    Record("a000000000232C" + std::string(1, static_cast<char>(CalMEIDChecksum("A000000000232C"))), "OTHERSN");
+    std::vector<std::string> scanned[3];
+    ASSERT_EQ(bench_.RunOperator([&] {
+        StartCycle("");
+        // The older station's taken MEID, found in a handset and recorded: produced.
+        bench_.Handset().SetMeid(kThird);
+        bench_.Handset().SetSerialNumber({1, 2, 10, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+        StartCycle("");
+    }),
+              0);
+    bench_.Station().Set("AutoAllocateMEID", "0");
+    ASSERT_EQ(bench_.RunOperator([&] {
+        const std::string typed[] = {kFirst, "a0000000002329", "A000000000232C"};
+        for (int i = 0; i < 3; ++i) {
+            NewHandset(static_cast<std::uint8_t>(2 + i));
+            scanned[i] = ScanCycle(typed[i], "MEID dumplicated");
+        }
+    }),
+              0);
+    EXPECT_EQ(verdicts_, (std::vector<std::string>{"PASS", "PASS", "FAIL", "FAIL", "FAIL"}));
+    for (const auto& rows : scanned) EXPECT_EQ(rows, (std::vector<std::string>{"MEID dumplicated|FAIL"}));
+    EXPECT_EQ(InHandset(), "none");
+    EXPECT_EQ(Records()[0], Meid15(kFirst) + "|" + kSn) << "recorded in upper case";
+    EXPECT_EQ(Status(kFirst), 2);
+    EXPECT_EQ(Count(Table("MEIDBlock_") + " WHERE M_MEID = " + Literal(Meid15(old)) + " AND M_MEIDStat = 2"), 1);
+}
+
+// A pool holding one MEID twice, in two letter cases (allocated again in the other case
+// by an older tool), never hands it out: one row is taken already, and the free twin is
+// marked in use as the claim meets it.
+TEST_P(DatabaseWriteTest, MeidThePoolHoldsInTwoLetterCasesIsNeverHandedOut)
+{
+    const std::string twin = Meid15(kFirst);
+    AddOldPoolRow(twin, 1);
+    AddOldPoolRow("a" + twin.substr(1), 0);
+    AddOldPoolRow("a" + Meid15(kSecond).substr(1), 0);
+    ASSERT_EQ(bench_.RunOperator([&] { StartCycle(""); }), 0);
+    EXPECT_EQ(verdicts_, (std::vector<std::string>{"PASS"}));
+    EXPECT_EQ(InHandset(), kSecond);
+    EXPECT_EQ(Count(Table("MEIDBlock_") + " WHERE M_MEID = " + Literal("a" + twin.substr(1)) + " AND M_MEIDStat = 9"),
+              1);
+}
+
+// An MEID the station found in a handset never stays free, whatever the check of the
+// records says: in use already (9), naming the handset; a produced one stays produced.
+TEST_P(DatabaseWriteTest, MeidFoundInAHandsetThatCannotBeRecordedIsInUse)
+{
+    AllocatePool(kFirst, kThird);
+    bench_.Handset().SetMeid(kFirst);
+    Record(Meid15("A0000000009999"), kSn);
+    std::vector<std::string> rows;
+    std::vector<std::string> next;
+    ASSERT_EQ(bench_.RunOperator([&] {
+        rows = StartCycle("SN( " + kSn + ")Check dumplication，ErrCode=31");
+        NewHandset(1);
+        next = StartCycle("Write MEID: " + Meid15(kSecond));
+    }),
+              0);
+    EXPECT_EQ(rows, (std::vector<std::string>{"SN( " + kSn + ")Check dumplication，ErrCode=31|FAIL"}));
+    EXPECT_EQ(verdicts_, (std::vector<std::string>{"FAIL", "PASS"}));
+    EXPECT_EQ(StatusAndSn(kFirst), "9|" + kSn);
+    EXPECT_EQ(InHandset(), kSecond);
+}
+
+// The retest of a handset that took its MEID though the cycle never saw it (the station
+// killed after the write, the answer lost) records it and marks it produced.
+TEST_P(DatabaseWriteTest, RetestThatRecordsTheHandsetMarksItsMeidProduced)
+{
+    AllocatePool(kFirst, kSecond);
+    ASSERT_EQ(TakeLowest(), Meid15(kFirst));
+    bench_.Handset().SetMeid(kFirst);
+    ASSERT_EQ(bench_.RunOperator([&] { StartCycle(""); }), 0);
+    EXPECT_EQ(verdicts_, (std::vector<std::string>{"PASS"}));
+    EXPECT_EQ(Records(), (std::vector<std::string>{Meid15(kFirst) + "|" + kSn}));
+    EXPECT_EQ(Status(kFirst), 2);
+}
+
+// The pool's MEID is recorded with this very handset, which reads empty: the MEID is
+// written into it and read back before it passes, and recorded once.
+TEST_P(DatabaseWriteTest, MeidRecordedWithAnEmptyHandsetIsWrittenIntoIt)
+{
+    AllocatePool(kFirst, kSecond);
+    Record(Meid15(kFirst), kSn);
+    std::vector<std::string> rows;
+    ASSERT_EQ(bench_.RunOperator([&] { rows = StartCycle("Write MEID: " + Meid15(kFirst)); }), 0);
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"Write MEID: " + Meid15(kFirst) + "|PASS", "Read MEID: " + kFirst + "|PASS",
+                                        "Update database|PASS", "Print label|PASS"}));
+    EXPECT_EQ(verdicts_, (std::vector<std::string>{"PASS"}));
+    EXPECT_EQ(InHandset(), kFirst);
+    EXPECT_EQ(Status(kFirst), 2);
+    EXPECT_EQ(Records(), (std::vector<std::string>{Meid15(kFirst) + "|" + kSn}));
+}
+
+// The print-label button prints the label of the last handset that passed, never the
+// refused MEID of a later cycle with that cycle's handset.
+TEST_P(DatabaseWriteTest, PrintLabelAfterARefusedCyclePrintsTheHandsetThatPassed)
+{
+    AllocatePool(kFirst, kThird);
+    Record(Meid15(kSecond), "OTHERSN");
+    std::string reprinted;
+    ASSERT_EQ(bench_.RunOperator([&] {
+        StartCycle("");
+        NewHandset(1);
+        StartCycle("");
+        ::unlink(LabelFile().c_str());
+        ClickPrintLabel();
+        reprinted = FileExists(LabelFile()) ? ReadTextFile(LabelFile()) : "";
+    }),
+              0);
+    EXPECT_EQ(verdicts_, (std::vector<std::string>{"PASS", "FAIL"}));
+    EXPECT_EQ(reprinted, Meid15(kFirst) + "|" + kSn + "\r\n");
+}
+
 // Scanned writing.
 
 TEST_P(DatabaseWriteTest, ScannedNewMeidMovesItsReworkRowOnToDone)
@@ -552,35 +736,47 @@ struct ScanCase {
     std::string scanned;    // as the operator typed it
     std::vector<std::string> rows;
     const char* verdict;
+    const char* after; // the handset's MEID after the cycle
 };
 
 TEST_P(DatabaseWriteTest, ScannedMeidAgainstTheRecordsAndTheHandset)
 {
     const std::string meid = Meid15(kFirst);
     const ScanCase cases[] = {
+        // The handset lost the MEID recorded with it: it gets it back before it passes.
         {"recorded together",
          kSn.c_str(),
          nullptr,
          kFirst,
-         {"MEID already existed，MEID = 00000000000000|PASS", "更新返工记录成功|PASS"},
-         "PASS"},
-        {"recorded with another serial number", "OTHERSN", nullptr, kFirst, {"MEID dumplicated|FAIL"}, "FAIL"},
+         {"更新返工记录成功|PASS", "Write MEID: " + meid + "|PASS", "Read MEID: " + kFirst + "|PASS",
+          "更新返工记录成功|PASS"},
+         "PASS",
+         kFirst.c_str()},
+        {"recorded with another serial number", "OTHERSN", nullptr, kFirst, {"MEID dumplicated|FAIL"}, "FAIL", "none"},
         // The records are case-blind as the handset is: typed in lower case, a recorded MEID
         // is still the recorded one.
-        {"recorded, typed in lower case", "OTHERSN", nullptr, "a0000000002329", {"MEID dumplicated|FAIL"}, "FAIL"},
+        {"recorded, typed in lower case",
+         "OTHERSN",
+         nullptr,
+         "a0000000002329",
+         {"MEID dumplicated|FAIL"},
+         "FAIL",
+         "none"},
         {"handset with another MEID",
          nullptr,
          "A0000000009999",
          kFirst,
          {"MEID already existed，MEID = A0000000009999，ErrCode=29|FAIL"},
-         "FAIL"},
+         "FAIL",
+         "A0000000009999"},
         {"handset with the scanned MEID",
          nullptr,
          kFirst.c_str(),
          "a0000000002329",
          {"MEID already existed，MEID = " + kFirst + ", but no found record，ErrCode=00|PASS", "提交数据到数据库|PASS",
           "更新数据库|PASS"},
-         "PASS"},
+         "PASS",
+         kFirst.c_str()},
     };
     bench_.Station().Set("AutoAllocateMEID", "0");
     for (const ScanCase& c : cases) {
@@ -598,9 +794,87 @@ TEST_P(DatabaseWriteTest, ScannedMeidAgainstTheRecordsAndTheHandset)
                   0);
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(verdicts_, (std::vector<std::string>{c.verdict}));
-        EXPECT_EQ(InHandset(), c.inHandset != nullptr ? c.inHandset : "none");
+        EXPECT_EQ(InHandset(), c.after);
     }
     EXPECT_EQ(Records(), (std::vector<std::string>{meid + "|" + kSn}));
+}
+
+// Scanned MEID whose write may have reached handset 1 though its cycle failed: reserved
+// for handset 1 before the write, it is refused to handset 2 ("MEID dumplicated"), and
+// handset 1's retest records it. A write the handset refused, so that it reads empty,
+// leaves no reservation: handset 2 may take the MEID.
+TEST_P(DatabaseWriteTest, ScannedMeidWhoseWriteMayHaveReachedAHandsetIsRefusedToAnother)
+{
+    const struct {
+        const char* name;
+        std::function<void(handset_sim::HandsetSimulator&)> fault;
+        const char* secondVerdict;
+    } cases[] = {
+        {"write answers lost", [](auto& h) { h.CorruptWriteAnswers(1943, 3); }, "FAIL"},
+        {"read-back lies", [](auto& h) { h.AfterWriteOf(1943, [&h] { h.SetMeid("A0000000009999"); }); }, "FAIL"},
+        {"read-back unreadable", [](auto& h) { h.AfterWriteOf(1943, [&h] { h.FailItem(1943, 3); }); }, "FAIL"},
+        {"write refused", [](auto& h) { h.RefuseWrites(1943, 3); }, "PASS"},
+    };
+    bench_.Station().Set("AutoAllocateMEID", "0");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run({"DELETE FROM " + Table("Project_"), "DELETE FROM " + Table("MEIDReserve_")});
+        verdicts_.clear();
+        NewHandset(0);
+        std::vector<std::string> second;
+        ASSERT_EQ(bench_.RunOperator([&] {
+            c.fault(bench_.Handset());
+            ScanCycle(kFirst, "");
+            bench_.Handset().AfterWriteOf(1943, nullptr);
+            NewHandset(1);
+            second = ScanCycle(kFirst, "MEID dumplicated");
+        }),
+                  0);
+        EXPECT_EQ(verdicts_, (std::vector<std::string>{"FAIL", c.secondVerdict}));
+        if (std::string(c.secondVerdict) == "PASS") {
+            EXPECT_EQ(InHandset(), kFirst);
+            EXPECT_EQ(Records(), (std::vector<std::string>{Meid15(kFirst) + "|12AF000000000001"}));
+            continue;
+        }
+        EXPECT_EQ(second, (std::vector<std::string>{"MEID dumplicated|FAIL"}));
+        EXPECT_EQ(InHandset(), "none");
+        EXPECT_TRUE(Records().empty());
+    }
+}
+
+// A scanned MEID that the product's pool holds not free (an allocated station writing it
+// now) is refused; a free one of the pool is written.
+TEST_P(DatabaseWriteTest, ScannedMeidThatThePoolHoldsTakenIsRefused)
+{
+    AllocatePool(kFirst, kSecond);
+    ASSERT_EQ(TakeLowest(), Meid15(kFirst));
+    bench_.Station().Set("AutoAllocateMEID", "0");
+    std::vector<std::string> refused;
+    ASSERT_EQ(bench_.RunOperator([&] {
+        refused = ScanCycle("a0000000002329", "MEID dumplicated");
+        ScanCycle(kSecond, "");
+    }),
+              0);
+    EXPECT_EQ(refused, (std::vector<std::string>{"MEID dumplicated|FAIL"}));
+    EXPECT_EQ(verdicts_, (std::vector<std::string>{"FAIL", "PASS"}));
+    EXPECT_EQ(InHandset(), kSecond);
+}
+
+// The retest of the handset that may hold its reserved MEID takes it and is recorded;
+// the reservation then goes, and the record guards the MEID.
+TEST_P(DatabaseWriteTest, ReservedMeidPassesTheRetestOfItsHandset)
+{
+    bench_.Station().Set("AutoAllocateMEID", "0");
+    bench_.Handset().CorruptWriteAnswers(1943, 3);
+    ASSERT_EQ(bench_.RunOperator([&] {
+        ScanCycle(kFirst, "");
+        ScanCycle(kFirst, "");
+    }),
+              0);
+    EXPECT_EQ(verdicts_, (std::vector<std::string>{"FAIL", "PASS"}));
+    EXPECT_EQ(InHandset(), kFirst);
+    EXPECT_EQ(Records(), (std::vector<std::string>{Meid15(kFirst) + "|" + kSn}));
+    EXPECT_EQ(Count(Table("MEIDReserve_")), 0);
 }
 
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info)

@@ -25,8 +25,19 @@ TEST(StationStatements, QuotesTablesAndLiterals)
 
 TEST(StationStatements, EachStatementInEachDialect)
 {
-    EXPECT_EQ(PoolStatusStatement(SqlDialect::kSqlServer, "P]1", "A00000000023299", 9),
-              "UPDATE [MEIDBlock_P]]1] SET M_MEIDStat = 9 WHERE M_MEID = 'A00000000023299'");
+    // A pool row is found in either case of its manufacturer code's letters.
+    EXPECT_EQ(PoolStatusStatement(SqlDialect::kSqlServer, "P]1", "a00000000023299", 9),
+              "UPDATE [MEIDBlock_P]]1] SET M_MEIDStat = 9 WHERE M_MEID IN ('A00000000023299', 'a00000000023299')");
+    EXPECT_EQ(PoolInUseStatement(SqlDialect::kSqlite, "P", "100000000000005", "SN'123456789012345678901", true),
+              "UPDATE \"MEIDBlock_P\" SET M_MEIDStat = 9, M_SN = 'SN''12345678901234567' WHERE M_MEID IN "
+              "('100000000000005') AND M_MEIDStat IN (0, 1)");
+    EXPECT_EQ(ReserveStatement(SqlDialect::kPostgresql, "P", "a00000000023299", "S'N", "t"),
+              "INSERT INTO \"MEIDReserve_P\" (S_MEID, S_SN, S_Datetime) SELECT 'A00000000023299', 'S''N', 't' WHERE "
+              "NOT EXISTS (SELECT 1 FROM \"MEIDReserve_P\" WHERE S_MEID = 'A00000000023299')");
+    EXPECT_EQ(PoolMeidNotFreeCondition("A00000000023299"),
+              "WHERE M_MEID IN ('A00000000023299', 'a00000000023299') AND M_MEIDStat <> 0");
+    EXPECT_EQ(UnreserveStatement(SqlDialect::kSqlServer, "P", "A00000000023299", "S'N"),
+              "DELETE FROM [MEIDReserve_P] WHERE S_MEID = 'A00000000023299' AND S_SN = 'S''N'");
     std::tm recorded{};
     recorded.tm_year = 110;
     recorded.tm_mon = 2;
@@ -34,16 +45,16 @@ TEST(StationStatements, EachStatementInEachDialect)
     recorded.tm_hour = 14;
     recorded.tm_min = 32;
     recorded.tm_sec = 5;
-    EXPECT_EQ(ProductionRecordStatement(SqlDialect::kPostgresql, "P\"1", "A00000000023299", "SN'; DROP TABLE x; --",
+    EXPECT_EQ(ProductionRecordStatement(SqlDialect::kPostgresql, "P\"1", "a00000000023299", "SN'; DROP TABLE x; --",
                                         recorded),
               "INSERT INTO \"Project_P\"\"1\" (M_IMEIMEID, M_SN, M_IMEIMEID_Datetime) VALUES ('A00000000023299', "
               "'SN''; DROP TABLE x; --', '2010-03-08 14:32:05')");
     EXPECT_EQ(DatetimeLiteral(SqlDialect::kSqlite, recorded), "'2010-03-08 14:32:05'");
     EXPECT_EQ(DatetimeLiteral(SqlDialect::kSqlServer, recorded), "'2010-03-08T14:32:05'");
     EXPECT_EQ(ReworkStatement(SqlDialect::kSqlite, "P", "A0'", 1),
-              "UPDATE \"Rework_P\" SET R_Status = 1 WHERE R_Value = 'A0''' AND R_Status = 0");
-    EXPECT_EQ(ReworkStatement(SqlDialect::kSqlServer, "P", "A0", 2),
-              "UPDATE [Rework_P] SET R_Status = 2 WHERE R_Value = 'A0' AND R_Status = 1");
+              "UPDATE \"Rework_P\" SET R_Status = 1 WHERE UPPER(R_Value) = 'A0''' AND R_Status = 0");
+    EXPECT_EQ(ReworkStatement(SqlDialect::kSqlServer, "P", "a0", 2),
+              "UPDATE [Rework_P] SET R_Status = 2 WHERE UPPER(R_Value) = 'A0' AND R_Status = 1");
     for (int step : {0, 3, -1}) EXPECT_EQ(ReworkStatement(SqlDialect::kSqlite, "P", "A0", step), "") << step;
 }
 

@@ -49,9 +49,47 @@ grep -Eq "^  W1 +$product +A10000000000004 .. A1000000000FFF7 +4096 " "$dir/out"
 pool list "$@" pool --product "$product" --status 2 || fail "list pool"
 grep -q "^  A10000000000012 *2 " "$dir/out" || fail "the produced MEID listed"
 grep -q "^1 records$" "$dir/out" || fail "the count of the list"
-pool rework "$@" --product "$product" A10000000000012 || fail "rework"
+# A produced MEID may be in a handset: returned only with the handset named erased, after
+# a row in the rework log; a free one is not returned again.
+if pool rework "$@" --product "$product" A10000000000012; then fail "rework of a produced MEID without the handset"; fi
+grep -q "a handset may hold it" "$dir/err" || fail "the reason a produced MEID is kept"
+pool list "$@" pool --product "$product" --status 2 || fail "list after the refused rework"
+grep -q "^1 records$" "$dir/out" || fail "the refused rework changed the pool"
+pool rework "$@" --product "$product" --handset-erased "SN'1" --reason "board replaced" a10000000000012 ||
+    fail "rework"
 pool list "$@" pool --product "$product" --status 2 || fail "list after rework"
 grep -q "^0 records$" "$dir/out" || fail "nothing produced after rework"
+status=0; pool rework "$@" --product "$product" A10000000000012 || status=$?
+[ "$status" = 1 ] || fail "rework of a free MEID gives 1"
+grep -q "is already free" "$dir/err" || fail "the free MEID's reason"
+# Runs a statement on the test's database and prints its rows; fails on SQLite
+# without its command-line tool.
+sql() {
+    if [ "$backend" = sqlite ]; then
+        command -v sqlite3 >/dev/null || return 3
+        sqlite3 "$dir/line.db" "$1"
+    else
+        PGPASSWORD=$MEID_TEST_POSTGRESQL_PASSWORD psql -Atq -h "${MEID_TEST_POSTGRESQL%:*}" \
+            -p "${MEID_TEST_POSTGRESQL##*:}" -U "$MEID_TEST_POSTGRESQL_USER" -d postgres -c "$1"
+    fi
+}
+have_sql=1; sql "SELECT 1" >/dev/null || have_sql=0
+log="SELECT L_MEID || '|' || L_Status || '|' || L_SN || '|' || L_Reason FROM \"ReworkLog\" WHERE L_Project = '$product'"
+[ "$have_sql" = 0 ] || [ "$(sql "$log")" = "A10000000000012|2|SN'1|board replaced" ] || fail "the rework log"
+
+# A scanned MEID in no pool, reserved for a handset: only with the handset named erased.
+[ "$have_sql" = 0 ] || sql "INSERT INTO \"MEIDReserve_$product\" (S_MEID, S_SN) VALUES ('B10000000000011', 'SN7')" ||
+    fail "the reservation"
+if pool rework "$@" --product "$product" B1000000000001; then fail "rework of a scanned MEID without the handset"; fi
+grep -q "is not in the pool of $product; a scanned MEID" "$dir/err" || fail "the scanned MEID's reason"
+pool rework "$@" --product "$product" --handset-erased SN7 B1000000000001 || fail "rework of a scanned MEID"
+[ "$have_sql" = 0 ] || [ "$(sql "SELECT COUNT(*) FROM \"MEIDReserve_$product\"")" = 0 ] || fail "the reservation stays"
+
+# A block typed in lower case enters the pool in upper case and overlaps its upper-case
+# twin.
+pool allocate "$@" --product "$product" --wo W3 a3000000000000 a3000000000003 || fail "allocate in lower case"
+grep -q "^Allocated 4 MEIDs A30000000000000 .. " "$dir/out" || fail "the lower-case block in upper case"
+if pool allocate "$@" --product "$product" --wo W4 A3000000000000 A3000000000003; then fail "twin accepted"; fi
 pool list "$@" blocks --product "$product" --wo "W1' OR '1'='1" || fail "list with a quote"
 grep -q "^0 records$" "$dir/out" || fail "a quote in a value matches nothing"
 
