@@ -597,6 +597,34 @@ TEST_F(StartupTest, UnreachableDatabaseIsReportedBeforeTheWindowAndStartGoesOn)
     EXPECT_EQ(windowShown, (std::vector<bool>{false, false, true}));
 }
 
+TEST_F(StartupTest, TheLogTellsStartAndBoxesAndNeverThePassword)
+{
+    station.Set("ConnectServer", "1");
+    station.WriteSystemFile();
+    station.SetProductLine("ServerName", "postgresql:127.0.0.1:1"); // nothing listens there
+    station.SetProductLine("UserID", "station");
+    station.SetProductLine("Password", "Hunter2Secret");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunStationWith(station.Dir(), [] {}), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::string logged;
+    for (const auto& entry : std::filesystem::directory_iterator(station.Dir() + "/log")) {
+        EXPECT_TRUE(entry.path().filename().string().starts_with("station-")) << entry.path();
+        logged += ReadTextFile(entry.path().string());
+    }
+    for (std::size_t at = 0, end; (end = logged.find('\n', at)) != std::string::npos; at = end + 1) {
+        EXPECT_NE(said.find(logged.substr(at, end + 1 - at)), std::string::npos) << "on standard error too";
+    }
+    EXPECT_NE(logged.find(" start: MEID 1.03 in " + station.Dir()), std::string::npos) << logged;
+    EXPECT_NE(logged.find(" start: product DEMO, ConnectServer 1"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(" box: Database Error: "), std::string::npos) << logged;
+    EXPECT_NE(logged.find(" box: Warn: Connect SQL server error!\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(" stop: the station ends\n"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("Hunter2Secret"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("PWD="), std::string::npos) << logged;
+    EXPECT_EQ(messages.Messages().size(), 3u);
+}
+
 TEST_F(StartupTest, StandAloneStationLeavesTheDatabaseAlone)
 {
     const std::string server = "sqlite:" + folder.Path() + "/l.db";
