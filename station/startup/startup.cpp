@@ -313,6 +313,7 @@ int RunStation(const std::string& programDir, int argc, char** argv)
             LogLine("stop", "a stop signal: the station ends as Quit does");
             Quit(Mainhandle(), 0, kEventCommit, nullptr, 0, 0);
         });
+        LogLine("start", "ready: the station takes the first handset");
         RunUserInterface();
     }
     LogLine("stop", "the station ends");
