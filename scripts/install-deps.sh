@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the station, in three groups:
-#   build  what building the programs needs (compilers, CMake, the -dev packages);
+#   build  what building the programs and the package needs (compilers, CMake, the -dev
+#          packages, file for CPack);
 #   run    what the programs need at run time beyond that: what the Debian package
 #          meid-station depends on (the ODBC library and drivers it loads, a font for the
 #          Chinese texts, the Qt, libsodium and CUPS libraries it links);
@@ -15,6 +16,7 @@ BUILD=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-tools-dev libqt6opengl6-dev libgl-dev
     libsodium-dev libcups2-dev unixodbc-dev
+    file
 )
 RUN=(
     libqt6widgets6 libqt6uitools6 libsodium23 libcups2 fonts-wqy-microhei
