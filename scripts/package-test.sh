@@ -156,7 +156,7 @@ type_text() {
 }
 ready=0
 for _ in $(seq 600); do
-    grep -q 'start: ready' "$work/station.log" && { ready=1; break; }
+    grep -q ' ready: ' "$work/station.log" && { ready=1; break; }
     kill -0 "$station_pid" 2>/dev/null || break
     sleep 0.1
 done

@@ -278,10 +278,10 @@ int RunStation(const std::string& programDir, int argc, char** argv)
         return kRefused;
     }
     CopyField(ProdInfo.ProjectName, CurrentProductName);
-    LogLine("start", "product " + std::string(ProdInfo.ProjectName) + ", ConnectServer " +
-                         std::to_string(ProdInfo.ConnectServer) + ", AutoAllocateMEID " +
-                         std::to_string(ProdInfo.AutoAllocateMEID) + ", GPIB_control " +
-                         std::to_string(CommonConfig.GPIB_control));
+    LogLine("settings", "product " + std::string(ProdInfo.ProjectName) + ", ConnectServer " +
+                            std::to_string(ProdInfo.ConnectServer) + ", AutoAllocateMEID " +
+                            std::to_string(ProdInfo.AutoAllocateMEID) + ", GPIB_control " +
+                            std::to_string(CommonConfig.GPIB_control));
     ApplyWorkstationSettings();
     QLIB_SetIdleHook(ProcessSystemEvents);
 
@@ -313,7 +313,7 @@ int RunStation(const std::string& programDir, int argc, char** argv)
             LogLine("stop", "a stop signal: the station ends as Quit does");
             Quit(Mainhandle(), 0, kEventCommit, nullptr, 0, 0);
         });
-        LogLine("start", "ready: the station takes the first handset");
+        LogLine("ready", "the station takes the first handset");
         RunUserInterface();
     }
     LogLine("stop", "the station ends");

@@ -616,7 +616,7 @@ TEST_F(StartupTest, TheLogTellsStartAndBoxesAndNeverThePassword)
         EXPECT_NE(said.find(logged.substr(at, end + 1 - at)), std::string::npos) << "on standard error too";
     }
     EXPECT_NE(logged.find(" start: MEID 1.03 in " + station.Dir()), std::string::npos) << logged;
-    EXPECT_NE(logged.find(" start: product DEMO, ConnectServer 1"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(" settings: product DEMO, ConnectServer 1"), std::string::npos) << logged;
     EXPECT_NE(logged.find(" box: Database Error: "), std::string::npos) << logged;
     EXPECT_NE(logged.find(" box: Warn: Connect SQL server error!\n"), std::string::npos) << logged;
     EXPECT_NE(logged.find(" stop: the station ends\n"), std::string::npos) << logged;
