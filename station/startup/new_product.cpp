@@ -18,9 +18,16 @@ namespace {
 // The longest product name the production tables can hold whole.
 constexpr std::size_t kProductNameMax = 31;
 
-int Refused(const std::string& text)
+// Says why the command cannot go on; false.
+bool Say(const std::string& text)
 {
     std::fprintf(stderr, "MEID: %s\n", text.c_str());
+    return false;
+}
+
+int Refused(const std::string& text)
+{
+    Say(text);
     return 1;
 }
 
@@ -37,7 +44,7 @@ std::string CopyName(const std::string& file, const std::string& from, const std
 bool CopyProductFiles(const fs::path& source, const fs::path& target, const std::string& from, const std::string& name)
 {
     std::error_code ec;
-    if (!fs::create_directory(target, ec)) return Refused("can not make " + target.string() + ": " + ec.message()) == 0;
+    if (!fs::create_directory(target, ec)) return Say("can not make " + target.string() + ": " + ec.message());
     for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string file = it->path().filename().string();
         const fs::path copy = target / CopyName(file, from, name);
@@ -46,15 +53,15 @@ bool CopyProductFiles(const fs::path& source, const fs::path& target, const std:
             continue;
         }
         std::string text;
-        if (!ReadWholeFile(it->path().string(), text)) return Refused("can not read " + it->path().string()) == 0;
+        if (!ReadWholeFile(it->path().string(), text)) return Say("can not read " + it->path().string());
         if (file == from + "_system.ini") {
             const auto renamed = IniTextWithSectionRenamed(text, from, name);
-            if (!renamed) return Refused("can not rename the section of " + it->path().string()) == 0;
+            if (!renamed) return Say("can not rename the section of " + it->path().string());
             text = *renamed;
         }
-        if (!ReplaceFile(copy.string(), text)) return Refused("can not write " + copy.string()) == 0;
+        if (!ReplaceFile(copy.string(), text)) return Say("can not write " + copy.string());
     }
-    if (ec) return Refused("can not read the folder " + source.string() + ": " + ec.message()) == 0;
+    if (ec) return Say("can not read the folder " + source.string() + ": " + ec.message());
     return true;
 }
 } // namespace

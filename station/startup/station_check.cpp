@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 class Problems {
@@ -31,14 +32,22 @@ private:
     std::vector<std::string> list_;
 };
 
+// Why the station file cannot be read at all; empty when text holds it.
+std::string StationFileProblem(const std::string& path, std::string& text)
+{
+    if (!IsRegularFile(path)) return path + " does not exist";
+    if (!ReadWholeFile(path, text)) return path + " can not be read";
+    if (const std::string damage = SettingsTextDamage(text); !damage.empty()) return path + " " + damage;
+    return {};
+}
+
 void CheckStationFile(Problems& problems)
 {
     const std::string path = StationFilePath();
     std::string text;
-    if (!IsRegularFile(path)) return problems.Add(path + " does not exist");
-    if (!ReadWholeFile(path, text)) return problems.Add(path + " can not be read");
-    if (const std::string damage = SettingsTextDamage(text); !damage.empty()) {
-        return problems.Add(path + " " + damage);
+    if (std::string problem = StationFileProblem(path, text); !problem.empty()) {
+        problems.Add(std::move(problem));
+        return;
     }
     const std::vector<std::string_view> lines = SettingsFileLines(text, 1);
     const auto value = lines.empty() ? std::nullopt : KeyLineValue(lines[0], "CurrentProductName");
