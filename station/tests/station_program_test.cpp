@@ -159,6 +159,21 @@ TEST_F(StationProgram, RefusedStartUpExitsOneOnceItsBoxIsClosed)
         << ReadTextFile(log.string());
 }
 
+TEST_F(StationProgram, SigintOfAnIdleStationEndsItAsQuitDoes)
+{
+    Scanner keys;
+    ASSERT_TRUE(keys.Usable());
+    const fs::path log = bench_.ProgramDir().parent_path() / "station.log";
+    StationProcess station(program_, keys.Path(), log);
+    ASSERT_TRUE(station.Started());
+    ASSERT_TRUE(WaitFor([&] { return ReadTextFile(log.string()).find(" ready: ") != std::string::npos; }, 30s))
+        << ReadTextFile(log.string());
+    const int status = station.Stop(SIGINT, 30s);
+    ASSERT_TRUE(WIFEXITED(status)) << ReadTextFile(log.string());
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(ReadTextFile(log.string()).find(" stop: the station ends\n"), std::string::npos);
+}
+
 TEST(StationStop, SigtermDuringACycleLetsItFinishAndExitsZero)
 {
     StationDatabase database;
