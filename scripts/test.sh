@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the sanitized build's unit and station tests,
-# then the libFuzzer targets for a bounded time each, and closes with the sum of both.
+# then the libFuzzer targets for a bounded time each, then the Debian package on a fresh
+# root (scripts/package-test.sh), and closes with the sum of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,6 +51,10 @@ run_tests sanitize
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
 run_tests fuzz
+
+# The Debian package, installed and run on a fresh Debian 12 root (it needs root).
+if [ "$(id -u)" -eq 0 ]; then as_root=(); else as_root=(sudo); fi
+if MEID_JOBS=$jobs "${as_root[@]}" scripts/package-test.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
 
 echo "Tests: $passed passed, $failed failed"
 exit "$status"

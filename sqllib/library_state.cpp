@@ -68,6 +68,7 @@ void ReconnectIfLost()
     s.connection = std::move(fresh);
     s.unreachable.clear();
     ForgetConnectionLoss();
+    LogToStation("the lost connection to the database is open again");
 }
 
 std::unique_ptr<OdbcConnection> TakeCurrentConnection()

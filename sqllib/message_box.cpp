@@ -15,3 +15,9 @@ void ShowMessageBox(const std::string& title, const std::string& text)
     }
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
 }
+
+void LogToStation(const std::string& text)
+{
+    using Log = void (*)(const char*, const char*);
+    if (auto log = reinterpret_cast<Log>(dlsym(RTLD_DEFAULT, "StationLogLine"))) log("database", text.c_str());
+}

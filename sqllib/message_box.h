@@ -7,3 +7,7 @@
 #include <string>
 
 void ShowMessageBox(const std::string& title, const std::string& text);
+
+// A line for the station's log, through the C function StationLogLine(kind, text) that the
+// station program exports; nothing in a program without it.
+void LogToStation(const std::string& text);

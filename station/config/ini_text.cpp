@@ -138,6 +138,30 @@ int IniTextKeyCount(std::string_view text, std::string_view section, std::string
     return count;
 }
 
+int IniTextSectionCount(std::string_view text, std::string_view section)
+{
+    int count = 0;
+    for (const IniLine& line : ParseLines(text)) {
+        if (line.kind == LineKind::Section && SameName(line.name, section)) ++count;
+    }
+    return count;
+}
+
+std::optional<std::string> IniTextWithSectionRenamed(std::string_view text, std::string_view from, std::string_view to)
+{
+    if (!OnOneLine(to) || to.find(']') != std::string_view::npos || Trim(to).empty()) return std::nullopt;
+    std::string result;
+    std::size_t copied = 0;
+    for (const IniLine& line : ParseLines(text)) {
+        if (line.kind != LineKind::Section || !SameName(line.name, from)) continue;
+        const auto nameAt = static_cast<std::size_t>(line.name.data() - text.data());
+        result += text.substr(copied, nameAt - copied);
+        result += to;
+        copied = nameAt + line.name.size();
+    }
+    return result + std::string(text.substr(copied));
+}
+
 std::optional<std::string> IniTextWithValue(std::string_view text, std::string_view section, std::string_view key,
                                             std::string_view value)
 {

@@ -23,6 +23,13 @@ std::optional<std::string> IniTextWholeValue(std::string_view text, std::string_
 // How many lines give key a value (an empty one too) in the sections named section.
 int IniTextKeyCount(std::string_view text, std::string_view section, std::string_view key);
 
+// How many times text opens a section named section.
+int IniTextSectionCount(std::string_view text, std::string_view section);
+
+// text with every header of the section named from (in any letter case) naming to instead,
+// every other byte kept. Empty when to cannot name a section on one line.
+std::optional<std::string> IniTextWithSectionRenamed(std::string_view text, std::string_view from, std::string_view to);
+
 // text with key in section set to value: the value of the key's first occurrence replaced,
 // or the key added at the end of the section's first occurrence, or the section added at
 // the end; every other byte kept. Empty when names or value do not fit on one line (or a

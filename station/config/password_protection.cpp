@@ -34,8 +34,8 @@ private:
 
 std::string KeyFolder()
 {
-    const std::string home = HomeFolder();
-    return home.empty() ? "" : home + "/.config/meid-station";
+    const std::string config = ConfigFolder();
+    return config.empty() ? "" : config + "/meid-station";
 }
 
 bool MakeFolder(const std::string& path)

@@ -1,8 +1,9 @@
 // Protection of the database password kept in a product configuration file. The file
 // holds the password sealed with libsodium's crypto_secretbox under a key of this
 // workstation's user, so a copied product folder carries no usable password. The key is
-// made on first need and kept in ~/.config/meid-station/password.key, readable by its
-// owner only (0600, in a folder of mode 0700), outside every product folder.
+// made on first need and kept in $XDG_CONFIG_HOME/meid-station/password.key (by default
+// ~/.config/meid-station/password.key), readable by its owner only (0600, in a folder of
+// mode 0700), outside every product folder.
 //
 // The protected form is kPasswordPrefix followed by base64 of nonce and sealed box,
 // without blanks. A stored value without the prefix is the password itself: one entered

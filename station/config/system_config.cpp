@@ -11,6 +11,7 @@
 #include "text_fields.h"
 
 #include <climits>
+#include <utility>
 
 namespace {
 enum class Conversion { Integer, ModelName, SNTypeKeyword, LanguageKeyword };
@@ -89,35 +90,81 @@ void ApplyKeyword(const Keyword (&keywords)[N], std::string_view value, int& fie
     }
 }
 
-// A number key takes its value only when the value begins with a number inside the key's
-// range; otherwise the technician is told which key of which file is wrong and the read
-// fails, so that no setting silently becomes 0.
-bool ApplyNumber(const RequiredKey& key, const std::string& value, const std::string& path)
+// Why a number key's value cannot be taken: it does not begin with a number, or the
+// number lies outside the key's range; empty when it can. Said to the technician, so that
+// no setting silently becomes 0.
+std::string NumberProblem(const RequiredKey& key, const std::string& value, const std::string& path)
 {
     const std::optional<int> number = LeadingInt(value);
-    if (!number) {
-        MessagePopup("System Config File",
-                     std::string(key.name) + " in " + path + " must be a number; \"" + value + "\" is not one.");
-        return false;
-    }
+    if (!number) return std::string(key.name) + " in " + path + " must be a number; \"" + value + "\" is not one.";
     if (*number < key.range.least || *number > key.range.most) {
-        MessagePopup("System Config File", std::string(key.name) + " in " + path + " must be " + key.range.meaning +
-                                               "; " + value + " is not.");
-        return false;
+        return std::string(key.name) + " in " + path + " must be " + key.range.meaning + "; " + value + " is not.";
     }
-    *key.field = *number;
-    return true;
+    return {};
 }
 
-bool Apply(const RequiredKey& key, const std::string& value, const std::string& path)
+// Why a key of the file cannot be read, and whether the reader tells it in a box of its
+// own (a key that is there but unusable) or leaves it to its caller (a key that is not).
+struct KeyProblem {
+    std::string text; // empty: the key can be read
+    bool boxed = false;
+};
+
+KeyProblem ProblemOf(const RequiredKey& key, std::string_view text, const std::string& section, const std::string& path)
+{
+    const auto value = IniTextValue(text, section, key.name);
+    const int count = IniTextKeyCount(text, section, key.name);
+    if (!value) {
+        if (IniTextSectionCount(text, section) == 0) return {"section [" + section + "] is missing from " + path};
+        if (count > 0) return {std::string(key.name) + " in section [" + section + "] of " + path + " has no value"};
+        return {std::string(key.name) + " is missing from section [" + section + "] of " + path};
+    }
+    // A technician who copies a line to change it and keeps the old one would see the
+    // station go on with the old value.
+    if (count > 1) {
+        return {std::string(key.name) + " is given " + std::to_string(count) + " times in section [" + section +
+                    "] of " + path + "; keep one of them.",
+                true};
+    }
+    if (key.conversion == Conversion::Integer) return {NumberProblem(key, *value, path), true};
+    return {};
+}
+
+void Apply(const RequiredKey& key, const std::string& value)
 {
     switch (key.conversion) {
-    case Conversion::Integer: return ApplyNumber(key, value, path);
+    case Conversion::Integer: *key.field = *LeadingInt(value); break;
     case Conversion::ModelName: CopyField(ProdInfo.ModelName, value); break;
     case Conversion::SNTypeKeyword: ApplyKeyword(kSNTypes, value, *key.field); break;
     case Conversion::LanguageKeyword: ApplyKeyword(kLanguages, value, *key.field); break;
     }
-    return true;
+}
+
+std::string gProblem; // why the last read failed
+
+int Refuse(const std::string& problem)
+{
+    gProblem = problem;
+    return 0;
+}
+
+// Why the file at path cannot be read at all: the box its reader shows and the problem
+// as the caller names it; nothing when text holds it.
+struct FileProblem {
+    std::string box;
+    std::string problem;
+};
+
+std::optional<FileProblem> ReadSettingsText(const std::string& path, const std::string& product, std::string& text)
+{
+    if (!IsPlainName(product) || !IsRegularFile(path)) {
+        return FileProblem{"Can not find " + path + " file.\n", path + " does not exist"};
+    }
+    if (!ReadWholeFile(path, text)) return FileProblem{"Can not read " + path + " file.\n", path + " can not be read"};
+    if (const std::string damage = SettingsTextDamage(text); !damage.empty()) {
+        return FileProblem{path + " " + damage + "; it is not read.", path + " " + damage};
+    }
+    return std::nullopt;
 }
 
 // An absolute device path with exactly one "%d" and no other conversion ("%%" is a '%'),
@@ -157,39 +204,56 @@ void ReadWorkstationKeys(std::string_view text, const std::string& path, const s
 
 int ReadSystemConfigFile()
 {
+    gProblem.clear();
     const std::string product = CurrentProductName;
     SystemConfigFileName = ProductFilePath(product, "_system.ini");
-    if (!IsPlainName(product) || !IsRegularFile(SystemConfigFileName)) {
-        MessagePopup("System Config File", "Can not find " + SystemConfigFileName + " file.\n");
-        return 0;
-    }
     std::string text;
-    if (!ReadWholeFile(SystemConfigFileName, text)) {
-        MessagePopup("System Config File", "Can not read " + SystemConfigFileName + " file.\n");
-        return 0;
-    }
-    if (const std::string damage = SettingsTextDamage(text); !damage.empty()) {
-        MessagePopup("System Config File", SystemConfigFileName + " " + damage + "; it is not read.");
-        return 0;
+    if (const auto unread = ReadSettingsText(SystemConfigFileName, product, text)) {
+        MessagePopup("System Config File", unread->box);
+        return Refuse(unread->problem);
     }
     ReadWorkstationKeys(text, SystemConfigFileName, product);
     for (const RequiredKey& key : kRequiredKeys) {
         const std::string section = key.common ? "Common" : product;
-        const auto value = IniTextValue(text, section, key.name);
-        if (!value) return 0;
-        // A technician who copies a line to change it and keeps the old one would see the
-        // station go on with the old value.
-        if (const int count = IniTextKeyCount(text, section, key.name); count > 1) {
-            MessagePopup("System Config File", std::string(key.name) + " is given " + std::to_string(count) +
-                                                   " times in section [" + section + "] of " + SystemConfigFileName +
-                                                   "; keep one of them.");
-            return 0;
+        const KeyProblem found = ProblemOf(key, text, section, SystemConfigFileName);
+        if (!found.text.empty()) {
+            if (found.boxed) MessagePopup("System Config File", found.text);
+            return Refuse(found.text);
         }
-        if (!Apply(key, *value, SystemConfigFileName)) return 0;
+        Apply(key, *IniTextValue(text, section, key.name));
     }
     fixtureParameters[0].GPIBCardNo = CommonConfig.GPIBCardNo;
     fixtureParameters[0].GPIB_Address = CommonConfig.GPIB_Address;
     return 1;
+}
+
+std::string ReadSystemIniFail()
+{
+    return gProblem.empty() ? "Read system.ini fail" : "Read system.ini fail\n" + gProblem;
+}
+
+std::vector<std::string> SystemConfigProblems(const std::string& product)
+{
+    const std::string path = ProductFilePath(product, "_system.ini");
+    std::string text;
+    if (const auto unread = ReadSettingsText(path, product, text)) return {unread->problem};
+    std::vector<std::string> problems;
+    for (const std::string& section : {std::string("Common"), product}) {
+        if (const int count = IniTextSectionCount(text, section); count > 1) {
+            problems.push_back("section [" + section + "] is given " + std::to_string(count) + " times in " + path +
+                               "; keep one of them.");
+        } else if (count == 0) {
+            problems.push_back("section [" + section + "] is missing from " + path);
+        }
+    }
+    for (const RequiredKey& key : kRequiredKeys) {
+        const std::string section = key.common ? "Common" : product;
+        if (IniTextSectionCount(text, section) == 0) continue; // said once for the section
+        if (KeyProblem found = ProblemOf(key, text, section, path); !found.text.empty()) {
+            problems.push_back(std::move(found.text));
+        }
+    }
+    return problems;
 }
 
 std::optional<std::string> SystemConfigValue(std::string_view section, std::string_view key)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Reads the system settings file of CurrentProductName into the settings records and
 // records its path in SystemConfigFileName. Returns 1 when the file was found and every
@@ -21,6 +22,17 @@
 // section) are read into Workstation at every read of a found file; an absent one takes
 // its default, an unusable one its default after a "Warning".
 int ReadSystemConfigFile();
+
+// The note a caller shows when ReadSystemConfigFile fails: "Read system.ini fail" and,
+// on a line of its own, what the last read found missing or wrong (the file that is
+// missing, the section or key that is missing, empty, repeated or unusable).
+std::string ReadSystemIniFail();
+
+// Every problem of the system settings file of product that a read of it would meet or
+// that hides a mistake, each named with the file: the file missing or unreadable, a
+// section [Common] or [product] missing or repeated, every required key missing, empty,
+// repeated, not a number or outside its range. Reads no setting; empty when none.
+std::vector<std::string> SystemConfigProblems(const std::string& product);
 
 // The value of key in section of the system settings file last read (SystemConfigFileName),
 // by the rules of the INI reader but never cut (these keys name printers, instruments and

@@ -18,6 +18,7 @@
 #include "result_table.h"
 #include "row_texts.h"
 #include "settings.h"
+#include "station_log.h"
 #include "station_state.h"
 #include "supply_discovery.h"
 #include "supply_operations.h"
@@ -55,6 +56,37 @@ void ShowVerdict(int panel, const char* text, int color)
 {
     SetCtrlTextColor(panel, MainPanel::kVerdict, color);
     SetCtrlVal(panel, MainPanel::kVerdict, std::string(text));
+}
+
+// The row of the step that failed the cycle and its error number ("ES02"); empty when no
+// row failed.
+std::pair<std::string, std::string> FailingRow(int panel)
+{
+    int rows = 0;
+    GetNumTableRows(panel, TableCtrl(), rows);
+    for (int row = 1; row <= rows; ++row) {
+        std::string result;
+        GetTableCellVal(panel, TableCtrl(), row, 3, result);
+        if (result != "FAIL") continue;
+        std::string text;
+        GetTableCellVal(panel, TableCtrl(), row, 2, text);
+        const std::size_t code = text.find("ErrCode=");
+        if (code == std::string::npos) return {text, ""};
+        const std::size_t from = code + 8;
+        const std::size_t end = text.find_first_of(" \t", from);
+        return {text, text.substr(from, end == std::string::npos ? std::string::npos : end - from)};
+    }
+    return {};
+}
+
+void LogCycle(int panel, int verdict, double seconds)
+{
+    std::string line = std::string("MEID=") + ScanMEID + " SN=" + serialNumber + (verdict == 1 ? " PASS" : " FAIL");
+    if (verdict != 1) {
+        const auto [row, code] = FailingRow(panel);
+        line += " row=\"" + row + "\" ErrCode=" + code;
+    }
+    LogLine("cycle", line + " time=" + Format("%.2fs", seconds));
 }
 
 void RunCycle(Starter starter)
@@ -113,6 +145,7 @@ void RunCycle(Starter starter)
     if (ScanMEID[0] == '\0') std::memcpy(ScanMEID, earlier, sizeof ScanMEID);
     UpdatePassFailInterface();
     DrawNow(); // the verdict at once, not with the next paint
+    LogCycle(panel, verdict, Timer() - started);
     running = false;
     for (auto& step : std::exchange(afterCycle, {})) step();
 }

@@ -20,7 +20,9 @@
 #include "sqllib.h"
 #include "station_files.h"
 #include "station_lock.h"
+#include "station_log.h"
 #include "station_state.h"
+#include "stop_signals.h"
 #include "supply_operations.h"
 #include "system_config.h"
 #include "cycle.h"
@@ -29,12 +31,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 namespace {
 GpibBoardOffline gBoardOffline = nullptr;
+
+constexpr int kRefused = 1; // what a refused start-up returns, after its box
 
 // Runs an ending step (closing the window system, discarding the main panel) when
 // start-up ends, whichever way it ends.
@@ -59,6 +64,7 @@ void ResetRunState()
     ResetLabelRecord();
     ResetConfigPanel();
     ResetSupplyState();
+    ResetStationLog();
 }
 
 // Start commands: the Start button and Enter in the MEID input box run the cycle of every
@@ -160,6 +166,7 @@ void InstallConfigPanel()
     InstallMenuCallback(Mainhandle(), MainPanel::kConfigMenu, ConfigPara, nullptr);
     InstallCycleRunningQuery(CycleRunning);
     InstallSettingsFollower([] {
+        SetLogSecrets({password});
         ApplyWorkstationSettings();
         if (ProdInfo.MEIDlenth == 14 || ProdInfo.MEIDlenth == 15) {
             SetCtrlMaxLength(Mainhandle(), MainPanel::kInputMEID, ProdInfo.MEIDlenth);
@@ -253,14 +260,20 @@ void FindProducts()
 int RunStation(const std::string& programDir, int argc, char** argv)
 {
     ResetRunState();
-    if (!StartUserInterface(argc, argv)) return -1;
+    if (!StartUserInterface(argc, argv)) {
+        std::fprintf(stderr, "MEID: no display: the station window needs a desktop session (DISPLAY or "
+                             "WAYLAND_DISPLAY set); MEID --check needs none\n");
+        return kRefused;
+    }
     const AtExit closeUserInterface(CloseUserInterface);
     ProjectDir = programDir;
+    OpenStationLog(programDir);
+    LogLine("start", "MEID " MEID_VERSION " in " + programDir + ", process " + std::to_string(::getpid()));
     const StationFolderLock lock(programDir);
     if (lock.HeldByAnother()) {
         MessagePopup("Warning", "Another copy of the station program is already running on the station folder " +
                                     programDir + "; this copy ends.");
-        return 0;
+        return kRefused;
     }
 
     FindProducts();
@@ -269,14 +282,19 @@ int RunStation(const std::string& programDir, int argc, char** argv)
     if (CurrentProductName[0] != '\0' && !IsPlainName(CurrentProductName)) return 0;
     if (!ConfigFileRead()) {
         MessagePopup("Note", "Read config file fail");
-        return 0;
+        return kRefused;
     }
     SealClearPassword();
+    SetLogSecrets({password});
     if (ReadSystemConfigFile() != 1) {
-        MessagePopup("Note", "Read system.ini fail");
-        return 0;
+        MessagePopup("Note", ReadSystemIniFail());
+        return kRefused;
     }
     CopyField(ProdInfo.ProjectName, CurrentProductName);
+    LogLine("settings", "product " + std::string(ProdInfo.ProjectName) + ", ConnectServer " +
+                            std::to_string(ProdInfo.ConnectServer) + ", AutoAllocateMEID " +
+                            std::to_string(ProdInfo.AutoAllocateMEID) + ", GPIB_control " +
+                            std::to_string(CommonConfig.GPIB_control));
     ApplyWorkstationSettings();
     QLIB_SetIdleHook(ProcessSystemEvents);
 
@@ -290,7 +308,7 @@ int RunStation(const std::string& programDir, int argc, char** argv)
     InstallConfigPanel();
     if (ProdInfo.Language == 1) RedrawMainUIR();
     ShowStationTitle();
-    if (!LimitMEIDInput()) return 0;
+    if (!LimitMEIDInput()) return kRefused;
     ShowInputMode();
     LoadCounters();
     ReadComputerName();
@@ -298,11 +316,20 @@ int RunStation(const std::string& programDir, int argc, char** argv)
     if (CommonConfig.GPIB_control == 1) ShowConnecting(true);
     const int supplyStarted = StartUpPowerSupply();
     ShowConnecting(false);
-    if (supplyStarted == 0) return 0;
+    if (supplyStarted == 0) return kRefused;
 
     if (!MakeResultFolder()) return 0;
     CheckMEIDStore();
-    RunUserInterface();
+    {
+        // A service manager's stop or Ctrl-C is the operator's Quit.
+        const StopSignalWatch stopSignals([] {
+            LogLine("stop", "a stop signal: the station ends as Quit does");
+            Quit(Mainhandle(), 0, kEventCommit, nullptr, 0, 0);
+        });
+        LogLine("ready", "the station takes the first handset");
+        RunUserInterface();
+    }
+    LogLine("stop", "the station ends");
     DiscardMainPanel();
     CloseGpib();
     return 0;

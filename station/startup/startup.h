@@ -15,12 +15,14 @@ void ApplyWorkstationSettings();
 // The folder that holds the running program.
 std::string ProgramFolder();
 
-// Runs the station on the program folder programDir and returns what main returns: -1
-// when the window system cannot start or the main panel cannot be loaded, 0 in every
-// other case, also after a refused start-up (its message box shown first). Every run
-// begins from the settings, run-state and counters of a fresh process. A second copy on
-// the same folder is refused while the first runs; a clear password in the product
-// configuration file is sealed before the settings are used.
+// Runs the station on the program folder programDir and returns what main returns: 0
+// after Quit (or a stop signal, when main blocked them: see stop_signals.h), 1 after a
+// refused start-up (its message box shown first), after a refused second copy on the same
+// folder and when no display can be reached (one line on standard error), -1 when the main
+// panel cannot be loaded. Every run begins from the settings, run-state and counters of a
+// fresh process, and writes its start, cycles, boxes and end into the station's log. A
+// clear password in the product configuration file is sealed before the settings are
+// used.
 int RunStation(const std::string& programDir, int argc = 0, char** argv = nullptr);
 
 // Lists the product folders of ProjectDir/config into ProductNameList and ProductTotal:

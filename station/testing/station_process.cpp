@@ -138,6 +138,24 @@ void StationProcess::Kill()
     pid_ = -1;
 }
 
+int StationProcess::Wait(std::chrono::steady_clock::duration limit)
+{
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    if (!WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit)) return -1;
+    pid_ = -1;
+    return status;
+}
+
+int StationProcess::Stop(int signal, std::chrono::steady_clock::duration limit)
+{
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, signal);
+    const int status = Wait(limit);
+    if (status == -1) Kill();
+    return status;
+}
+
 fs::path InstallProgram(const StationBench& bench, const std::vector<fs::path>& files)
 {
     const fs::path dir = bench.ProgramDir();

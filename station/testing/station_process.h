@@ -61,6 +61,12 @@ public:
     pid_t Pid() const { return pid_; }
     bool Running();
     void Kill();
+    // Waits up to limit for the program to end by itself: its wait status, or -1 while it
+    // still runs.
+    int Wait(std::chrono::steady_clock::duration limit);
+    // Sends signal and waits up to limit for the program to end: its wait status, or -1
+    // when it did not end in time (it is killed then).
+    int Stop(int signal, std::chrono::steady_clock::duration limit);
 
 private:
     pid_t pid_ = -1;

@@ -25,6 +25,9 @@ TempFolder::TempFolder()
         oldHome_ = home;
     }
     SetHome(path_ + "/home");
+    // The user's own configuration folder stays out of every test.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME")) oldConfigHome_ = config;
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TempFolder::~TempFolder()
@@ -34,6 +37,7 @@ TempFolder::~TempFolder()
     } else {
         ::unsetenv("HOME");
     }
+    if (oldConfigHome_) ::setenv("XDG_CONFIG_HOME", oldConfigHome_->c_str(), 1);
     std::error_code error;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
     fs::remove_all(path_, error);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,7 @@ private:
     std::string path_;
     std::string oldHome_;
     bool hadHome_ = false;
+    std::optional<std::string> oldConfigHome_;
 };
 
 struct Message {

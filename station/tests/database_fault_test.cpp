@@ -106,6 +106,9 @@ TEST(DatabaseFaults, ServerStoppedDuringACycleFailsItAndTheStationWorksOnceItIsB
     ASSERT_EQ(RunClosingBoxes(station, 2, back, [] {}), "");
     EXPECT_TRUE(back.passed) << "the station did not work again once the server was back:\n"
                              << FailRecords(station.Bench().ProgramDir());
+    EXPECT_NE(ReadTextFile(station.Log().string()).find(" database: the lost connection to the database is open again"),
+              std::string::npos)
+        << "the station's log tells the connection opened again";
     station.Kill();
 
     LineRecords records;

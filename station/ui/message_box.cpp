@@ -2,6 +2,8 @@
 // application object (a library used on its own) they go to standard error.
 #include "message_box.h"
 
+#include "station_log.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -25,6 +27,7 @@ MessageHandler SetMessageHandler(MessageHandler handler)
 
 void MessagePopup(const std::string& title, const std::string& text)
 {
+    LogLine("box", title + ": " + text);
     if (Handler()) {
         Handler()(title, text);
         return;

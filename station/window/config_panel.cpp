@@ -191,8 +191,9 @@ int ConfigOK(int, int, int event, void*, int, int)
     ConfigFileRead();
     const SystemSettingsKept before;
     if (ReadSystemConfigFile() != 1) {
+        const std::string fail = ReadSystemIniFail(); // names what the read found
         before.Restore();
-        MessagePopup("Note", "Read system.ini fail");
+        MessagePopup("Note", fail);
         return 0;
     }
     CFG_FileWrite();

@@ -36,7 +36,8 @@ int SwithcProduct(int panel, int control, int event, void* callbackData, int eve
 // (from the panel) and the input mode, reads the station, product and system settings
 // files back and, when the system settings file reads, closes the panel and sets the main
 // panel's station title and input mode. A failed read of the system settings file is
-// undone (its values stay those read before) and shows "Note" / "Read system.ini fail";
+// undone (its values stay those read before) and shows "Note" / "Read system.ini fail"
+// with what the read found missing or wrong;
 // the panel stays open. Refused during a cycle ("Note"), and for a product name
 // that cannot name a folder ("Warning"), before anything is written. Returns 0.
 int ConfigOK(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

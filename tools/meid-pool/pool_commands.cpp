@@ -1,16 +1,19 @@
-// allocate, show, produce, rework and list. The commands build their record conditions
-// themselves, with every value as a quoted literal; nothing of the command line enters
-// them as SQL.
+// allocate, show, produce, rework, list and workorder. The commands build their record
+// conditions and statements themselves, with every value as a quoted literal (a date in the
+// ISO form that every database reads the same way, whatever its language or date style);
+// nothing of the command line enters them as SQL.
 #include "pool_commands.h"
 
 #include "allocation_progress.h"
 #include "meid.h"
+#include "pool_boxes.h"
 #include "rework_log.h"
 #include "sqllib.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -80,9 +83,11 @@ std::string FullMeid(const char* meid14)
     return meid;
 }
 
+const char kBlockHeading[] = "  Work order Product      First MEID         Last MEID        Quantity  Allocated\n";
+
 void PrintBlock(const MEIDBlockInfoRecord& b)
 {
-    std::printf("  %-10s %-12s %s .. %s  %8d  %s\n", b.M_WO, b.M_Project, b.M_StartMEID, b.M_EndMEID, b.M_Quantity,
+    std::printf("  %-10s %-12s %-15s .. %-15s %8d  %s\n", b.M_WO, b.M_Project, b.M_StartMEID, b.M_EndMEID, b.M_Quantity,
                 b.M_AllocatedTime);
 }
 
@@ -100,6 +105,48 @@ int InPool(const std::string& product, const std::string& meid)
     if (!holds) return Failed("reading the pool of " + product + " failed");
     if (!*holds) return Failed("MEID " + meid + " is not in the pool of " + product);
     return 0;
+}
+
+// Whether the product's table of the query exists: the query over it, matching no row, runs.
+// Its boxes are the tool's to word, not the library's.
+bool TableExists(const std::function<int(const char*)>& query)
+{
+    const QuietBoxes quiet;
+    return query("WHERE 1 = 0") == SQLLIB_OK;
+}
+
+bool PoolExists(const std::string& product)
+{
+    return TableExists([&](const char* condition) {
+        MEIDBlockRecord record{};
+        int count = 0;
+        return SQL_GetMEIDBlockFromSQL(product.c_str(), condition, &record, 1, &count);
+    });
+}
+
+// The work orders' table by the form of the server's name: quoted where its case is kept.
+std::string WorkOrdersTable(const std::string& server)
+{
+    if (server.starts_with("sqlite:") || server.starts_with("postgresql:")) return "\"WorkOrders\"";
+    return "[WorkOrders]";
+}
+
+std::string NowIso()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[24];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+// The clause that has the database return no more than rows records, by the form of the
+// server's name (as the station's own statements choose their dialect).
+std::string RowLimit(const std::string& server, int rows)
+{
+    if (server.starts_with("sqlite:") || server.starts_with("postgresql:")) return " LIMIT " + std::to_string(rows);
+    return " OFFSET 0 ROWS FETCH NEXT " + std::to_string(rows) + " ROWS ONLY";
 }
 
 } // namespace
@@ -139,6 +186,7 @@ int ShowCommand(const PoolCommandLine& line)
 {
     std::string product = Option(line, "--product");
     if (product.empty() || !line.arguments.empty()) return Usage("show needs --product and nothing else");
+    if (!PoolExists(product)) return Failed("no pool for product " + product);
     struct Status {
         const char* name;
         const char* condition;
@@ -160,9 +208,10 @@ int ShowCommand(const PoolCommandLine& line)
     if (other != 0) std::printf("  %-16s %10d\n", "other status", other);
     std::printf("  %-16s %10d\n", "total", counts[4]);
 
-    std::string condition = "WHERE M_Project = " + SqlLiteral(product) + " ORDER BY M_StartMEID";
+    std::string condition =
+        "WHERE M_Project = " + SqlLiteral(product) + " ORDER BY M_AllocatedTime DESC, M_StartMEID DESC";
     int count = 0;
-    std::printf("Blocks of %s\n", product.c_str());
+    std::printf("Blocks of %s, newest first\n%s", product.c_str(), kBlockHeading);
     if (!EachRecord<MEIDBlockInfoRecord>(
             [&](MEIDBlockInfoRecord* r, int i, int* n) {
                 return SQL_GetMEIDBlockInfoFromSQL(condition.c_str(), r, i, n);
@@ -240,6 +289,7 @@ int ListCommand(const PoolCommandLine& line)
     if (line.arguments.size() != 1) return Usage("list needs one of workorders, production, pool, blocks");
     const std::string what = line.arguments[0];
     const std::string product = Option(line, "--product");
+    const std::string server = line.options.count("--server") != 0 ? Option(line, "--server") : PoolDatabase{}.server;
     int limit = 20;
     if (const std::string text = Option(line, "--limit"); !text.empty()) {
         char* end = nullptr;
@@ -252,16 +302,18 @@ int ListCommand(const PoolCommandLine& line)
         if (!Option(line, option).empty())
             where.push_back(std::string(column) + " = " + SqlLiteral(Option(line, option)));
     };
+    // One record more than shown tells whether more match, and the database returns no more.
     auto condition = [&](const char* order) {
         std::string text;
         for (const auto& w : where) text += (text.empty() ? "WHERE " : " AND ") + w;
-        return text + (text.empty() ? "" : " ") + "ORDER BY " + order;
+        return text + (text.empty() ? "" : " ") + "ORDER BY " + order + RowLimit(server, limit + 1);
     };
     int count = 0;
     bool ran = false;
     if (what == "workorders") {
         add("--wo", "WO_ID");
-        std::string c = condition("WO_ID");
+        std::string c = condition("WO_Datetime DESC, WO_ID DESC");
+        std::printf("  %-10s %-20s %-20s %13s %s\n", "Work order", "Model", "Product", "Made/Total", "Created");
         ran = EachRecord<WorkOrderRecord>(
             [&](WorkOrderRecord* r, int i, int* n) { return SQL_GetWorkOrdersFromSQL(c.c_str(), r, i, n); }, limit,
             count,
@@ -271,8 +323,15 @@ int ListCommand(const PoolCommandLine& line)
             });
     } else if (what == "production") {
         if (product.empty()) return Usage("list production needs --product");
+        const bool exists = TableExists([&](const char* probe) {
+            ProjectRecord record{};
+            int n = 0;
+            return SQL_GetProjectFromSQL(product.c_str(), probe, &record, 1, &n);
+        });
+        if (!exists) return Failed("no production records for product " + product);
         add("--sn", "M_SN");
-        std::string c = condition("M_SN");
+        std::string c = condition("M_IMEIMEID_Datetime DESC, M_SN");
+        std::printf("  %-20s %-15s %-20s %s\n", "Serial number", "MEID", "Written", "Work order");
         ran = EachRecord<ProjectRecord>(
             [&](ProjectRecord* r, int i, int* n) { return SQL_GetProjectFromSQL(product.c_str(), c.c_str(), r, i, n); },
             limit, count,
@@ -282,6 +341,7 @@ int ListCommand(const PoolCommandLine& line)
             });
     } else if (what == "pool") {
         if (product.empty()) return Usage("list pool needs --product");
+        if (!PoolExists(product)) return Failed("no pool for product " + product);
         if (const std::string text = Option(line, "--status"); !text.empty()) {
             char* end = nullptr;
             long status = std::strtol(text.c_str(), &end, 10);
@@ -290,19 +350,21 @@ int ListCommand(const PoolCommandLine& line)
         }
         add("--wo", "M_MO");
         std::string c = condition("M_MEID");
+        std::printf("  %-15s %6s  %-12s %-20s %s\n", "MEID", "Status", "Product", "Allocated", "Produced");
         ran = EachRecord<MEIDBlockRecord>(
             [&](MEIDBlockRecord* r, int i, int* n) {
                 return SQL_GetMEIDBlockFromSQL(product.c_str(), c.c_str(), r, i, n);
             },
             limit, count,
             [](const MEIDBlockRecord& m) {
-                std::printf("  %-15s %3d  %-12s %-20s %s\n", FullMeid(m.M_MEID).c_str(), m.MEIDStat, m.M_Project,
+                std::printf("  %-15s %6d  %-12s %-20s %s\n", FullMeid(m.M_MEID).c_str(), m.MEIDStat, m.M_Project,
                             m.M_AllocatedTime, m.M_ProductDate);
             });
     } else if (what == "blocks") {
         if (!product.empty()) where.push_back("M_Project = " + SqlLiteral(product));
         add("--wo", "M_WO");
-        std::string c = condition("M_StartMEID");
+        std::string c = condition("M_AllocatedTime DESC, M_StartMEID DESC");
+        std::fputs(kBlockHeading, stdout);
         ran = EachRecord<MEIDBlockInfoRecord>(
             [&](MEIDBlockInfoRecord* r, int i, int* n) { return SQL_GetMEIDBlockInfoFromSQL(c.c_str(), r, i, n); },
             limit, count, PrintBlock);
@@ -310,7 +372,42 @@ int ListCommand(const PoolCommandLine& line)
         return Usage("list knows workorders, production, pool and blocks");
     }
     if (!ran) return Failed("reading the records failed");
-    std::string shown = count > limit ? " (the first " + std::to_string(limit) + " shown)" : "";
-    std::printf("%d records%s\n", count, shown.c_str());
+    if (count > limit) std::printf("%d records shown; more match (--limit shows more)\n", limit);
+    else std::printf("%d records\n", count);
+    return 0;
+}
+
+int WorkOrderCommand(const PoolCommandLine& line)
+{
+    if (line.arguments.size() != 1 || line.arguments[0] != "add") return Usage("workorder knows add");
+    const std::string order = Option(line, "--wo");
+    const std::string product = Option(line, "--product");
+    const std::string model = Option(line, "--model");
+    if (order.empty() || product.empty()) return Usage("workorder add needs --wo and --product");
+    // The table's columns would cut a longer value, and a cut work order names another.
+    if (order.size() > 10) return Usage("a work order has at most 10 characters");
+    if (product.size() > 20) return Usage("the work orders keep at most 20 characters of a product");
+    if (model.size() > 20) return Usage("the work orders keep at most 20 characters of a model");
+    long count = 0;
+    if (const std::string text = Option(line, "--count"); !text.empty()) {
+        char* end = nullptr;
+        count = std::strtol(text.c_str(), &end, 10);
+        if (*end != '\0' || count < 0 || count > 100000000) return Usage("--count must be a number of handsets");
+    }
+    if (SQL_CreateTable(product.c_str()) != SQLLIB_OK) return Failed("making the tables of " + product + " failed");
+    WorkOrderRecord found{};
+    int existing = 0;
+    const std::string same = "WHERE WO_ID = " + SqlLiteral(order);
+    if (SQL_GetWorkOrdersFromSQL(same.c_str(), &found, 1, &existing) != SQLLIB_OK)
+        return Failed("reading the work orders failed");
+    if (existing > 0) return Failed("the work order " + order + " exists already");
+    const std::string server = line.options.count("--server") != 0 ? Option(line, "--server") : PoolDatabase{}.server;
+    const std::string statement = "INSERT INTO " + WorkOrdersTable(server) +
+                                  " (WO_ID, WO_Model, WO_Project, WO_CountTotal, WO_CountNow, WO_Datetime) VALUES (" +
+                                  SqlLiteral(order) + ", " + SqlLiteral(model) + ", " + SqlLiteral(product) + ", " +
+                                  std::to_string(count) + ", 0, " + SqlLiteral(NowIso()) + ")";
+    if (SQL_RunSQLInstance(statement.c_str()) != SQLLIB_OK) return Failed("adding the work order " + order + " failed");
+    std::printf("Work order %s of product %s added: %ld handsets%s%s\n", order.c_str(), product.c_str(), count,
+                model.empty() ? "" : ", model ", model.c_str());
     return 0;
 }

@@ -11,3 +11,4 @@ int ShowCommand(const PoolCommandLine& line);
 int ProduceCommand(const PoolCommandLine& line);
 int ReworkCommand(const PoolDatabase& db, const PoolCommandLine& line);
 int ListCommand(const PoolCommandLine& line);
+int WorkOrderCommand(const PoolCommandLine& line);

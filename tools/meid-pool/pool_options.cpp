@@ -15,7 +15,17 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"produce", {"--product"}},
     {"rework", {"--product", "--handset-erased", "--reason"}},
     {"list", {"--product", "--wo", "--status", "--sn", "--limit"}},
+    {"workorder", {"--product", "--wo", "--model", "--count"}},
 };
+
+bool IsKnownOption(const std::string& name)
+{
+    if (kDatabaseOptions.count(name) != 0) return true;
+    for (const auto& [command, options] : kCommandOptions) {
+        if (options.count(name) != 0) return true;
+    }
+    return false;
+}
 
 const char kDatabaseHelp[] =
     "Database options (every command):\n"
@@ -36,9 +46,15 @@ std::optional<PoolCommandLine> ParsePoolCommandLine(const std::vector<std::strin
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             line.help = true;
+        } else if (arg == "--version") {
+            line.version = true;
         } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
             std::size_t equals = arg.find('=');
             std::string name = arg.substr(0, equals);
+            if (!IsKnownOption(name)) {
+                error = "unknown option " + name;
+                return std::nullopt;
+            }
             if (equals != std::string::npos) {
                 line.options[name] = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {
@@ -107,11 +123,20 @@ std::string PoolHelp(const std::string& command)
                kDatabaseHelp;
     if (command == "list")
         return std::string("usage: meid-pool list workorders|production|pool|blocks [options]\n"
-                           "Lists records, at most --limit of them (default 20), after their number.\n"
+                           "Lists records under column headings, at most --limit of them (default 20; the\n"
+                           "database returns no more), then their number. Work orders, production records and\n"
+                           "blocks come newest first, pool rows by MEID.\n"
                            "  workorders   [--wo WO]\n"
                            "  production   --product P [--sn SERIAL]\n"
                            "  pool         --product P [--status N] [--wo WO]\n"
                            "  blocks       [--product P] [--wo WO]\n\n") +
+               kDatabaseHelp;
+    if (command == "workorder")
+        return std::string("usage: meid-pool workorder add --wo WO --product P [--model M] [--count N]\n"
+                           "Adds the work order WO (at most 10 characters) of product P (at most 20) to the\n"
+                           "work orders, with the handset model M (at most 20) and N handsets to make, dated\n"
+                           "now, after making the product's tables where they are missing. A work order that\n"
+                           "exists already is refused.\n\n") +
                kDatabaseHelp;
     return std::string("usage: meid-pool COMMAND [options] [arguments]\n"
                        "The MEID pool of the production database, for the programs of the line.\n\n"
@@ -120,10 +145,17 @@ std::string PoolHelp(const std::string& command)
                        "  show       a product's pool by status, and its blocks\n"
                        "  produce    mark one MEID produced\n"
                        "  rework     return one MEID to the pool for rework\n"
-                       "  list       list work orders, production records, pool rows or blocks\n\n"
-                       "meid-pool COMMAND --help tells more. Exit status 0 on success, 1 on failure,\n"
-                       "2 on a wrong command line.\n\n") +
+                       "  list       list work orders, production records, pool rows or blocks\n"
+                       "  workorder  add a work order\n\n"
+                       "meid-pool COMMAND --help tells more; meid-pool --version its version. Exit status 0\n"
+                       "on success, 1 on failure, 2 on a wrong command line. On an English terminal the\n"
+                       "database library's boxes (Chinese) follow the tool's own lines.\n\n") +
            kDatabaseHelp;
+}
+
+std::string PoolVersion()
+{
+    return "meid-pool " MEID_VERSION "\n";
 }
 
 std::string SqlLiteral(const std::string& value)

@@ -103,3 +103,18 @@ TEST_F(IniFileTest, WriterKeepsPermissionsAndLeavesNoTemporaryFile)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) ++files;
     EXPECT_EQ(files, 2); // the file and the home folder
 }
+
+TEST(IniText, SectionsCountedAndRenamedKeepingEveryOtherByte)
+{
+    const std::string text = "\xEF\xBB\xBF[Common]\r\nGPIB_control=1\r\n[ demo ]\r\nModelName=M ; [DEMO]\r\n"
+                             "; [DEMO] in a comment\r\n[Demo]\r\nSNType=HEX\r\n[DEMO2]\r\n";
+    EXPECT_EQ(IniTextSectionCount(text, "DEMO"), 2);
+    EXPECT_EQ(IniTextSectionCount(text, "Common"), 1);
+    EXPECT_EQ(IniTextSectionCount(text, "VISA"), 0);
+    EXPECT_EQ(IniTextWithSectionRenamed(text, "DEMO", "NEW1"),
+              "\xEF\xBB\xBF[Common]\r\nGPIB_control=1\r\n[ NEW1 ]\r\nModelName=M ; [DEMO]\r\n"
+              "; [DEMO] in a comment\r\n[NEW1]\r\nSNType=HEX\r\n[DEMO2]\r\n");
+    EXPECT_EQ(IniTextWithSectionRenamed(text, "VISA", "NEW1"), text);
+    EXPECT_EQ(IniTextWithSectionRenamed(text, "DEMO", "A]B"), std::nullopt);
+    EXPECT_EQ(IniTextWithSectionRenamed(text, "DEMO", "A\nB"), std::nullopt);
+}

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -588,6 +589,26 @@ TEST(PasswordProtection, EmptyAndClearValues)
     EXPECT_NE(ProtectPassword("same"), ProtectPassword("same")); // a fresh nonce each time
     EXPECT_EQ(RevealPassword("typed", clear), StoredPassword::Clear);
     EXPECT_EQ(clear, "typed");
+}
+
+TEST(PasswordProtection, KeyLiesInTheUsersConfigurationFolder)
+{
+    TempFolder folder;
+    const std::string home = std::getenv("HOME");
+    EXPECT_EQ(PasswordKeyPath(), home + "/.config/meid-station/password.key");
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(PasswordKeyPath(), home + "/.config/meid-station/password.key") << "a relative one is ignored";
+    ::setenv("XDG_CONFIG_HOME", (folder / "xdg").c_str(), 1);
+    ASSERT_TRUE(std::filesystem::create_directory(folder / "xdg"));
+    EXPECT_EQ(PasswordKeyPath(), folder / "xdg/meid-station/password.key");
+    const auto sealed = ProtectPassword("pw");
+    ASSERT_TRUE(sealed);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "xdg/meid-station/password.key"));
+    EXPECT_FALSE(std::filesystem::exists(home + "/.config/meid-station"));
+    std::string clear;
+    EXPECT_EQ(RevealPassword(*sealed, clear), StoredPassword::Opened);
+    EXPECT_EQ(clear, "pw");
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(StationFilesTest, ServerNameThatDoesNotFitIsRefusedNotCut)

@@ -14,6 +14,7 @@
 #include "panel.h"
 #include "panel_widgets.h"
 #include "startup.h"
+#include "station_log.h"
 #include "supply_discovery.h"
 #include "supply_operations.h"
 
@@ -142,6 +143,15 @@ void PrintTo(const FailCase& c, std::ostream* os)
 
 class CycleCase : public ::testing::TestWithParam<FailCase> {};
 
+// The cycle's line of the station's log: everything after "cycle: ", empty when none.
+std::string LoggedCycle(const StationBench& bench)
+{
+    std::string logged;
+    for (const auto& entry : fs::directory_iterator(bench.ProgramDir() / "log")) logged += ReadTextFile(entry.path());
+    const std::size_t at = logged.find(" cycle: ");
+    return at == std::string::npos ? "" : logged.substr(at + 8, logged.find('\n', at) - at - 8);
+}
+
 TEST_P(CycleCase, EndsWithTheRightRow)
 {
     const FailCase& c = GetParam();
@@ -153,6 +163,18 @@ TEST_P(CycleCase, EndsWithTheRightRow)
     EXPECT_EQ(last.text, c.lastRow) << Rows(out.rows);
     EXPECT_EQ(last.result, c.verdict) << Rows(out.rows);
     EXPECT_EQ(out.verdict, c.verdict);
+    // The log names the verdict and, for a FAIL, the failing row and its error number.
+    const std::string logged = LoggedCycle(bench);
+    EXPECT_TRUE(logged.starts_with("MEID=")) << logged;
+    if (out.verdict == "PASS") {
+        EXPECT_NE(logged.find(" PASS time="), std::string::npos) << logged;
+    } else {
+        const std::string row = LogText(c.lastRow, {});
+        const std::size_t code = row.find("ErrCode=");
+        ASSERT_NE(code, std::string::npos) << row;
+        const std::string number = row.substr(code + 8, row.find(' ', code) - code - 8);
+        EXPECT_NE(logged.find(" FAIL row=\"" + row + "\" ErrCode=" + number + " time="), std::string::npos) << logged;
+    }
     if (c.after) c.after(bench);
 }
 

@@ -241,7 +241,11 @@ void PrintTo(const Refusal& refusal, std::ostream* out)
 
 class StartupRefusal : public StartupTest, public testing::WithParamInterface<Refusal> {};
 
-const Message kReadFail{"Note", "Read system.ini fail"};
+// The note that ends start-up on the system settings file, naming what was wrong.
+Message ReadFail(const std::string& problem)
+{
+    return {"Note", "Read system.ini fail\n" + problem};
+}
 
 // A value of the system settings file that start-up refuses, and the box that names it.
 Refusal UnusableSetting(const char* what, const char* key, const char* value, const char* mustBe)
@@ -251,11 +255,10 @@ Refusal UnusableSetting(const char* what, const char* key, const char* value, co
                 s.Set(key, value);
                 s.WriteSystemFile();
             },
-            0,
+            1,
             [=](const StationFolder& s) {
-                return std::vector<Message>{
-                    {"System Config File", std::string(key) + " in " + s.SystemFile() + " must be " + mustBe},
-                    kReadFail};
+                const std::string problem = std::string(key) + " in " + s.SystemFile() + " must be " + mustBe;
+                return std::vector<Message>{{"System Config File", problem}, ReadFail(problem)};
             },
             false};
 }
@@ -280,18 +283,19 @@ const Refusal kRefusals[] = {
     UnusableProductName("a product name of 32 characters", std::string(32, 'P'), "has 32 characters, more than 31"),
     UnusableProductName("a product name of 200 characters", std::string(200, 'P'), "has 200 characters, more than 31"),
     {"station file missing",
-     [](StationFolder& s) { std::filesystem::remove(s.StationFile()); }, 0,
+     [](StationFolder& s) { std::filesystem::remove(s.StationFile()); }, 1,
      [](const StationFolder& s) {
          return std::vector<Message>{{"Waining", "The config file cfg.cfg does not exist!"},
                                      {"Waining", "The config file does not exist!"},
                                      {"System Config File", "Can not find " + s.Dir() + "/config//_system.ini file.\n"},
-                                     kReadFail};
+                                     ReadFail(s.Dir() + "/config//_system.ini does not exist")};
      },
      false},
     {"system settings file missing",
-     [](StationFolder& s) { std::filesystem::remove(s.SystemFile()); }, 0,
+     [](StationFolder& s) { std::filesystem::remove(s.SystemFile()); }, 1,
      [](const StationFolder& s) {
-         return std::vector<Message>{{"System Config File", "Can not find " + s.SystemFile() + " file.\n"}, kReadFail};
+         return std::vector<Message>{{"System Config File", "Can not find " + s.SystemFile() + " file.\n"},
+                                     ReadFail(s.SystemFile() + " does not exist")};
      },
      false},
     {"a key missing",
@@ -299,13 +303,41 @@ const Refusal kRefusals[] = {
          s.Remove("AutoBackupData");
          s.WriteSystemFile();
      },
-     0, [](const StationFolder&) { return std::vector<Message>{kReadFail}; }, false},
+     1,
+     [](const StationFolder& s) {
+         return std::vector<Message>{ReadFail("AutoBackupData is missing from section [DEMO] of " + s.SystemFile())};
+     },
+     false},
+    {"a key given twice",
+     [](StationFolder& s) {
+         s.WriteSystemFile();
+         WriteTextFile(s.SystemFile(), ReadTextFile(s.SystemFile()) + "[DEMO]\nSNType=DEC\n");
+     },
+     1,
+     [](const StationFolder& s) {
+         const std::string problem =
+             "SNType is given 2 times in section [DEMO] of " + s.SystemFile() + "; keep one of them.";
+         return std::vector<Message>{{"System Config File", problem}, ReadFail(problem)};
+     },
+     false},
+    {"the product's section missing",
+     [](StationFolder& s) {
+         s.WriteSystemFile();
+         std::string text = ReadTextFile(s.SystemFile());
+         text.replace(text.find("[DEMO]"), 6, "[DEMO2]");
+         WriteTextFile(s.SystemFile(), text);
+     },
+     1,
+     [](const StationFolder& s) {
+         return std::vector<Message>{ReadFail("section [DEMO] is missing from " + s.SystemFile())};
+     },
+     false},
     UnusableSetting("a number key that is no number", "StationNo", "two", "a number; \"two\" is not one."),
     UnusableSetting("station position 0", "StationNo", "0", "the station's position in the line, 1 to 8; 0 is not."),
     UnusableSetting("a wait beyond a minute", "PowerOn_Delay_Time", "99999999999",
                     "a wait of 0 to 60 seconds; 99999999999 is not."),
     {"a port that is no number",
-     [](StationFolder& s) { s.SetProductLine("ComPort", "two"); }, 0,
+     [](StationFolder& s) { s.SetProductLine("ComPort", "two"); }, 1,
      [](const StationFolder& s) {
          return std::vector<Message>{
              {"Warning", "ComPort in " + s.ProductFile() + " must be a number; \"two\" is not one."},
@@ -313,7 +345,7 @@ const Refusal kRefusals[] = {
      },
      false},
     {"a second copy on the station folder",
-     [](StationFolder&) {}, 0,
+     [](StationFolder&) {}, 1,
      [](const StationFolder& s) {
          return std::vector<Message>{{"Warning", "Another copy of the station program is already running on the "
                                                  "station folder " + s.Dir() + "; this copy ends."}};
@@ -330,7 +362,7 @@ const Refusal kRefusals[] = {
          s.Set("MEIDlenth", "16");
          s.WriteSystemFile();
      },
-     0, [](const StationFolder&) { return std::vector<Message>{{"Warn", "Pls checkthe setting of MEID length !"}}; },
+     1, [](const StationFolder&) { return std::vector<Message>{{"Warn", "Pls checkthe setting of MEID length !"}}; },
      true},
     {"MEID length 13 in Chinese",
      [](StationFolder& s) {
@@ -338,7 +370,7 @@ const Refusal kRefusals[] = {
          s.Set("Language", "CHINESE");
          s.WriteSystemFile();
      },
-     0, [](const StationFolder&) { return std::vector<Message>{{"Warn", "MEID长度设置不正确!"}}; }, true},
+     1, [](const StationFolder&) { return std::vector<Message>{{"Warn", "MEID长度设置不正确!"}}; }, true},
 };
 } // namespace
 
@@ -424,14 +456,18 @@ TEST_F(StartupTest, ByteOrderMarksChangeNothing)
     EXPECT_TRUE(ReadTextFile(station.StationFile()).starts_with("\xEF\xBB\xBF")) << "cfg.cfg is not rewritten";
 }
 
-TEST_F(StartupTest, NoWindowSystemEndsWithMinusOneAndNoBox)
+TEST_F(StartupTest, NoWindowSystemEndsWithOneAndNoBox)
 {
     std::vector<std::pair<std::string, std::string>> saved;
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
         ::unsetenv(name);
     }
-    EXPECT_EQ(RunStation(station.Dir()), -1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunStation(station.Dir()), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "MEID: no display: the station window needs a desktop session (DISPLAY or WAYLAND_DISPLAY set); "
+                    "MEID --check needs none\n");
     for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
     EXPECT_TRUE(messages.Messages().empty());
 }
@@ -632,6 +668,34 @@ TEST_F(StartupTest, UnreachableDatabaseIsReportedBeforeTheWindowAndStartGoesOn)
     EXPECT_EQ(messages.Messages()[1], (Message{"Warn", "Connect SQL server error!"}));
     EXPECT_EQ(messages.Messages()[2], (Message{"Database Error", "Not connected to the database"}));
     EXPECT_EQ(windowShown, (std::vector<bool>{false, false, true}));
+}
+
+TEST_F(StartupTest, TheLogTellsStartAndBoxesAndNeverThePassword)
+{
+    station.Set("ConnectServer", "1");
+    station.WriteSystemFile();
+    station.SetProductLine("ServerName", "postgresql:127.0.0.1:1"); // nothing listens there
+    station.SetProductLine("UserID", "station");
+    station.SetProductLine("Password", "Hunter2Secret");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunStationWith(station.Dir(), [] {}), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::string logged;
+    for (const auto& entry : std::filesystem::directory_iterator(station.Dir() + "/log")) {
+        EXPECT_TRUE(entry.path().filename().string().starts_with("station-")) << entry.path();
+        logged += ReadTextFile(entry.path().string());
+    }
+    for (std::size_t at = 0, end; (end = logged.find('\n', at)) != std::string::npos; at = end + 1) {
+        EXPECT_NE(said.find(logged.substr(at, end + 1 - at)), std::string::npos) << "on standard error too";
+    }
+    EXPECT_NE(logged.find(" start: MEID 1.03 in " + station.Dir()), std::string::npos) << logged;
+    EXPECT_NE(logged.find(" settings: product DEMO, ConnectServer 1"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(" box: Database Error: "), std::string::npos) << logged;
+    EXPECT_NE(logged.find(" box: Warn: Connect SQL server error!\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(" stop: the station ends\n"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("Hunter2Secret"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("PWD="), std::string::npos) << logged;
+    EXPECT_EQ(messages.Messages().size(), 3u);
 }
 
 TEST_F(StartupTest, StandAloneStationLeavesTheDatabaseAlone)

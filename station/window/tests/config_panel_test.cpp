@@ -309,7 +309,8 @@ TEST_F(ConfigPanelTest, FailedReReadKeepsThePanelOpen)
     Pick("second");
     Click(kOK);
     ASSERT_FALSE(messages.Messages().empty());
-    EXPECT_EQ(messages.Messages().back(), (Message{"Note", "Read system.ini fail"}));
+    EXPECT_EQ(messages.Messages().back(),
+              (Message{"Note", "Read system.ini fail\nsection [Common] is missing from " + second.SystemFile()}));
     ASSERT_GT(ConfigPanelHandle(), 0);
     bool visible = false;
     GetPanelVisible(ConfigPanelHandle(), visible);
@@ -337,7 +338,9 @@ TEST_F(ConfigPanelTest, ReadFailingPartWayLeavesNoHalfReadSettings)
     Open();
     Pick("second");
     Click(kOK);
-    EXPECT_EQ(messages.Messages().back(), (Message{"Note", "Read system.ini fail"}));
+    EXPECT_EQ(
+        messages.Messages().back(),
+        (Message{"Note", "Read system.ini fail\nLanguage is missing from section [second] of " + second.SystemFile()}));
     EXPECT_STREQ(ProdInfo.ModelName, "DEMO-1");
     EXPECT_EQ(ProdInfo.MEIDlenth, 14);
     EXPECT_EQ(SystemConfigFileName, file);

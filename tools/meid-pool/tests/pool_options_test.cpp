@@ -26,6 +26,16 @@ TEST(PoolOptions, CommandOptionsAndArguments)
     EXPECT_EQ(UnknownOption(*line), "--wo");
     EXPECT_FALSE(ParsePoolCommandLine({"show", "--product"}, error));
     EXPECT_EQ(error, "option --product needs a value");
+    EXPECT_FALSE(ParsePoolCommandLine({"show", "--foo", "--product", "P1"}, error));
+    EXPECT_EQ(error, "unknown option --foo") << "an unknown option takes no value";
+    line = ParsePoolCommandLine({"--version"}, error);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->version);
+    EXPECT_TRUE(PoolVersion().starts_with("meid-pool "));
+    line = ParsePoolCommandLine({"workorder", "add", "--wo", "W1", "--product", "P1", "--count", "5"}, error);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(UnknownOption(*line), "");
+    EXPECT_TRUE(IsPoolCommand("workorder"));
     EXPECT_TRUE(IsPoolCommand("rework"));
     EXPECT_FALSE(IsPoolCommand("drop"));
 }

@@ -103,3 +103,39 @@ status=0; pool show "$@" --product "$product" --wo W1 || status=$?
 [ "$status" = 2 ] || fail "an unknown option gives 2"
 pool allocate --help || fail "help"
 grep -q "usage: meid-pool allocate" "$dir/out" || fail "the help text"
+
+# Manners: the version, an unknown option, an unknown product in the tool's own words, the
+# English reason before the library's Chinese box on an English terminal.
+pool --version || fail "--version"
+grep -Eq "^meid-pool [0-9]+\.[0-9]+$" "$dir/out" || fail "the version line"
+status=0; pool show "$@" --product "$product" --foo || status=$?
+[ "$status" = 2 ] && grep -q "^meid-pool: unknown option --foo " "$dir/err" || fail "the unknown option's line"
+for what in "show" "list pool" "list production"; do
+    # shellcheck disable=SC2086
+    if pool $what "$@" --product NOPE; then fail "$what of an unknown product succeeded"; fi
+    grep -Eq "^meid-pool: no (pool|production records) for product NOPE$" "$dir/err" || fail "$what of an unknown product"
+    [ "$(wc -l <"$dir/err")" -eq 1 ] || fail "$what of an unknown product shows the library's error"
+done
+if LANG=en_US.UTF-8 pool allocate "$@" --product "$product" --wo W2 A1000000000800 A1000000001000; then fail "overlap"; fi
+[ "$(head -n 1 "$dir/err")" = "meid-pool: some of the MEIDs are in the pool already" ] || fail "English first"
+if LANG=zh_CN.UTF-8 pool allocate "$@" --product "$product" --wo W2 A1000000000800 A1000000001000; then fail "overlap"; fi
+head -n 1 "$dir/err" | grep -q "有一部分MEID号已经分配过了" || fail "Chinese first on a Chinese terminal"
+
+# Lists: column headings, at most --limit records (the database returns one more to tell
+# that more match), work orders newest first.
+pool list "$@" pool --product "$product" --limit 3 || fail "list pool --limit 3"
+grep -Eq "^  MEID +Status +Product +Allocated +Produced$" "$dir/out" || fail "the pool's headings"
+[ "$(grep -c '^  A1' "$dir/out")" -eq 3 ] || fail "three pool rows"
+grep -q "^3 records shown; more match (--limit shows more)$" "$dir/out" || fail "the limited list's count"
+pool workorder add "$@" --wo "WO'1" --product "$product" --model M1 --count 500 || fail "workorder add"
+grep -q "^Work order WO'1 of product $product added: 500 handsets, model M1$" "$dir/out" || fail "the work order's line"
+if pool workorder add "$@" --wo "WO'1" --product "$product"; then fail "a work order added twice"; fi
+grep -q "the work order WO'1 exists already" "$dir/err" || fail "the second work order's reason"
+if pool workorder add "$@" --wo WO345678901 --product "$product"; then fail "a work order of 11 characters"; fi
+sleep 1
+pool workorder add "$@" --wo WO2 --product "$product" || fail "a second work order"
+pool list "$@" workorders || fail "list workorders"
+grep -Eq "^  Work order +Model +Product +Made/Total +Created$" "$dir/out" || fail "the work orders' headings"
+[ "$(grep -E '^  WO' "$dir/out" | awk '{print $1}' | tr '\n' ' ')" = "WO2 WO'1 " ] || fail "work orders newest first"
+grep -Eq "^  WO'1 +M1 +$product +0/500 +20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$" "$dir/out" ||
+    fail "the work order's record"
