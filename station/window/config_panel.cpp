@@ -127,7 +127,7 @@ int ConfigPara(int, int, int event, void*, int, int)
     InstallCtrlCallback(handle, ConfigPanel::kOK, ConfigOK, nullptr);
     InstallCtrlCallback(handle, ConfigPanel::kCancel, ConfigCancel, nullptr);
     InstallPanelCloseCallback(handle, ConfigCancel, nullptr);
-    PlacePanelBeside(handle, Mainhandle());
+    PlacePanelBesideOrOver(handle, Mainhandle(), MainPanel::kResultTable);
     DisplayPanel(handle);
     RedrawConfigPanel();
     UpdataConfigPanel();
