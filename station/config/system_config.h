@@ -18,8 +18,8 @@
 // number or lies outside what the key can mean (StationNo below 1; PowerOn_Press_Time and
 // PowerOn_Delay_Time outside 0 to 60 seconds). The optional keys of this platform
 // ("DiagPortPattern", "MEIDStoreDir", "StartKey" and "VerdictHoldSeconds" in section
-// "Common", "SPC" in the product's section) are read into Workstation at every read of a found file; an absent one takes
-// its default, an unusable one its default after a "Warning".
+// "Common", "SPC" in the product's section) are read into Workstation at every read of a
+// found file; an absent one takes its default, an unusable one its default after a "Warning".
 int ReadSystemConfigFile();
 
 // The value of key in section of the system settings file last read (SystemConfigFileName),

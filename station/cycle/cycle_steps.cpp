@@ -10,7 +10,6 @@
 #include "meid.h"
 #include "nv_operations.h"
 #include "operator_screen.h"
-#include "port_pattern.h"
 #include "panel.h"
 #include "result_table.h"
 #include "serial_number.h"
@@ -132,8 +131,7 @@ int PowerOnCurrentTest()
 int ConnectHandset()
 {
     const std::string searching = RowTextOf(Row::SearchingMobile);
-    ShowStatus(Status::ConnectingHandset,
-               diag::ExpandPortPattern(Workstation.DiagPortPattern, config.ComPort).value_or(Workstation.DiagPortPattern));
+    ShowStatus(Status::ConnectingHandset, StationFacts().port);
     MobileHandle = QLIB_ConnectServer(config.ComPort);
     if (MobileHandle == 0) return FailStep(searching);
     if (QLIB_FTM_SET_COMMAND_CODE(MobileHandle, 75) != 1) return FailStep(RowTextOf(Row::SetCommandCodeFail));

@@ -186,6 +186,8 @@ public:
             const int control = watched->property("ctrlId").toInt(&ok);
             // A dimmed box takes no key, as it takes no text.
             const auto& key = *static_cast<QKeyEvent*>(event);
+            boxKey_ = event;
+            boxKeyTime_ = key.timestamp();
             if (ok && static_cast<QWidget*>(watched)->isEnabled())
                 RaiseControlEvent(panel_, control, kEventKeyPress, KeyCode(key), KeyCombination(key));
             return false;
@@ -194,9 +196,9 @@ public:
             const Panel* p = FindPanel(panel_);
             const auto& key = *static_cast<QKeyEvent*>(event);
             if (p == nullptr || p->window != watched || p->keyCallback == nullptr || key.isAutoRepeat()) return false;
-            // A key that a text entry box had first is that box's, whether it took it or not.
-            const QWidget* focus = QApplication::focusWidget();
-            if (focus != nullptr && focus != watched && qobject_cast<const QLineEdit*>(focus) != nullptr) return false;
+            // A key that a text entry box had first is that box's, whether it took it or not:
+            // the box leaves Enter, which then reaches its window as the same event.
+            if (event == boxKey_ && key.timestamp() == boxKeyTime_) return false;
             Invoke(p->keyCallback, panel_, 0, kEventKeyPress, p->keyData, KeyCode(key), KeyCombination(key));
             return true;
         }
@@ -212,6 +214,8 @@ public:
 
 private:
     int panel_;
+    const QEvent* boxKey_ = nullptr; // the last key a text entry box of the panel had
+    quint64 boxKeyTime_ = 0;
 };
 
 // The items a file gives a list take their values from its "itemValues" property, one

@@ -100,6 +100,9 @@ class AllocatedScreen : public ::testing::Test {
 protected:
     AllocatedScreen() : bench_("66309D", UniqueProduct()) {}
 
+    // An empty pool for the test that asks for one.
+    virtual bool WithPool() const { return true; }
+
     void SetUp() override
     {
         const SetUpLock lock;
@@ -116,7 +119,9 @@ protected:
         ASSERT_EQ(SQL_CreateTable(product.c_str()), SQLLIB_OK);
         char start[16] = "A0000000100000";
         char end[16] = "A00000001000FF";
-        EXPECT_EQ(SQLAllocateMEID(start, end, product.c_str(), "WO1"), SQLLIB_OK);
+        if (WithPool()) {
+            EXPECT_EQ(SQLAllocateMEID(start, end, product.c_str(), "WO1"), SQLLIB_OK);
+        }
         SQLDisConnect();
     }
 
@@ -185,6 +190,44 @@ TEST_F(AllocatedScreen, AStartKeyOfTheSettingsReplacesF5)
     EXPECT_TRUE(afterF5.empty()) << Rows(afterF5);
     ASSERT_FALSE(afterF9.empty());
     EXPECT_EQ(afterF9.back().text, "Test time") << Rows(afterF9);
+}
+
+TEST_F(AllocatedScreen, LabelPrinterWithoutACupsQueueIsNamedWithWhatToDo)
+{
+    if (std::getenv("MEID_TEST_CUPS") == nullptr)
+        GTEST_SKIP() << "needs the CUPS scheduler of scripts/test-cups.sh (scripts/test.sh starts it)";
+    bench_.Station().SetCommon("LabelPrinter", "zebra-not-added");
+    std::string cause;
+    std::string inHandset;
+    bench_.RunOperator([&] {
+        PressKey(Qt::Key_F5);
+        cause = Shown(MainPanel::kCauseLine);
+        inHandset = bench_.Handset().Meid().value_or("none");
+    });
+    EXPECT_EQ(inHandset, "A0000000100000");
+    EXPECT_EQ(cause, "Label printer zebra-not-added: no such CUPS queue (lpstat -p lists the queues); the handset is "
+                     "written and recorded: press PrintLabel after fixing the printer");
+}
+
+class EmptyPoolScreen : public AllocatedScreen {
+protected:
+    bool WithPool() const override { return false; }
+};
+
+TEST_F(EmptyPoolScreen, EmptyPoolIsNamedWithWhatToDo)
+{
+    std::vector<TableRow> rows;
+    std::string cause;
+    bench_.RunOperator([&] {
+        PressKey(Qt::Key_Space);
+        rows = bench_.Table();
+        cause = Shown(MainPanel::kCauseLine);
+    });
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().text, "Allocat MEID fail！") << Rows(rows);
+    EXPECT_EQ(cause, "The pool of " + bench_.Station().Product() +
+                         " is empty: ask the line engineer to allocate MEIDs (meid-pool allocate …)");
+    EXPECT_TRUE(bench_.Messages().empty());
 }
 
 TEST(OperatorScreen, VerdictFillsItsBoxInColoursOfAtLeastFourAndAHalfToOne)
@@ -332,6 +375,82 @@ TEST(OperatorScreen, MistypedBarcodeIsToldUnderTheVerdictAndScanDuringACycleIsCl
     ASSERT_FALSE(second.empty());
     EXPECT_EQ(second.back().text, "Test time");
     EXPECT_FALSE(fs::exists(bench.ProgramDir() / "Result" / "A000000000232A5.txt"));
+}
+
+TEST(OperatorScreen, BoxBetweenCyclesPutsItsCauseUnderTheVerdict)
+{
+    StationBench bench;
+    std::string cause;
+    bench.RunOperator([&] {
+        bench.ChooseMenu(MainPanel::kStartMenu); // the start that needs the database
+        cause = Shown(MainPanel::kCauseLine);
+    });
+    ASSERT_EQ(bench.Messages().size(), 1u);
+    EXPECT_EQ(bench.Messages()[0].text, "Not Connect to SQL server !");
+    EXPECT_EQ(cause, "The station has no connection to the database: check ServerName in Config and the server, then "
+                     "start the station again");
+}
+
+TEST(OperatorScreen, VerdictGivesWayToTheReadyStateAfterVerdictHoldSeconds)
+{
+    StationBench bench;
+    bench.Station().SetCommon("VerdictHoldSeconds", "1");
+    std::string atOnce, later, status;
+    bench.RunOperator([&] {
+        bench.TypeMeid("A0000000002329");
+        bench.PressEnter();
+        atOnce = bench.Verdict();
+        QTest::qWait(1500);
+        later = bench.Verdict();
+        status = Shown(MainPanel::kStatusLine);
+    });
+    EXPECT_EQ(atOnce, "PASS");
+    EXPECT_EQ(later, "");
+    EXPECT_EQ(status, "Place the next handset, scan its MEID and press Enter");
+}
+
+TEST(OperatorScreen, QuitInTheMenuLetsTheRunningCycleFinish)
+{
+    StationBench bench;
+    std::string verdict;
+    bool quitEnabled = false;
+    const int result = bench.RunOperator([&] {
+        quitEnabled = MenuEntryAction(Mainhandle(), MainPanel::kQuitMenu)->isEnabled();
+        PostDeferredCall([&] { bench.ChooseMenu(MainPanel::kQuitMenu); });
+        bench.TypeMeid("A0000000002329");
+        bench.PressEnter();
+        verdict = bench.Verdict();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(quitEnabled);
+    EXPECT_EQ(verdict, "PASS");
+    EXPECT_EQ(bench.Handset().Meid().value_or(""), "A0000000002329");
+    EXPECT_NE(ReadTextFile(bench.ProgramDir() / "Result" / "A00000000023299.txt").find("Result             =PASS"),
+              std::string::npos);
+}
+
+TEST(OperatorScreen, PrintLabelSaysWhereTheLabelWentOrWhyNot)
+{
+    StationBench bench;
+    const std::string printer = "file:" + (bench.ProgramDir() / "label.out").string();
+    const std::string nowhere = "file:" + (bench.ProgramDir() / "no-such-folder/label.out").string();
+    bench.Station().SetCommon("LabelPrinter", printer);
+    WriteTextFile(bench.ProgramDir() / "config/DEMO/label_DEMO.txt", "<MEIDC>\r\n");
+    std::string printed, notPrinted;
+    bench.RunOperator([&] {
+        bench.TypeMeid("A0000000002329");
+        bench.PressEnter();
+        QTest::mouseClick(CtrlWidget(Mainhandle(), MainPanel::kPrintLabel), Qt::LeftButton);
+        printed = Shown(MainPanel::kStatusLine);
+        bench.Station().SetCommon("LabelPrinter", nowhere); // read at each label
+        bench.Station().WriteSystemFile();
+        QTest::mouseClick(CtrlWidget(Mainhandle(), MainPanel::kPrintLabel), Qt::LeftButton);
+        notPrinted = Shown(MainPanel::kStatusLine);
+    });
+    EXPECT_EQ(printed, "The label went to the printer " + printer);
+    EXPECT_EQ(notPrinted, "The label was not printed: Label printer " + nowhere +
+                              " did not take the label; the handset is written and recorded: press PrintLabel after "
+                              "fixing the printer");
 }
 
 // The offscreen platform with one screen of the given size while it lives.
