@@ -137,7 +137,6 @@ void RunCycle(Starter starter)
 
     if (verdict == 1) {
         ShowVerdict(VerdictState::Pass);
-        ShowCauseLine({});
         const double elapsed = Timer() - started;
         DispTestResult(1, RowTextIn(!chineseOnly && EnglishTexts(), Row::TestTime).c_str());
         SetTableCellVal(panel, TableCtrl(), currID - 1, 3, Format("%3.2fs", elapsed));
@@ -149,6 +148,12 @@ void RunCycle(Starter starter)
         else PassFailFileWrite("TotalFail.txt", gFailCounter);
     }
     UpdatePassFailInterface();
+    // A passed cycle may still have met a box (a record or a counter not written).
+    if (verdict == 1) {
+        CycleFailure seen;
+        seen.boxes = CycleBoxes();
+        ShowCauseLine(CauseLine(CauseOfCycle(seen), StationFacts(), EnglishTexts()));
+    }
     bool scannedMode = false;
     GetCtrlVisible(panel, MainPanel::kInputMEID, scannedMode);
     if (scannedMode) ClearScannedText(panel);

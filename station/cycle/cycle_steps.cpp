@@ -262,6 +262,7 @@ int TakeEntry(char* serialNumberOut)
 
 int fWriteMEID(char* serialNumberOut)
 {
+    if (CommonConfig.GPIB_control != 1) ShowStatus(Status::ConnectingHandset, StationFacts().port);
     Delay(1.0);
 
     if (CommonConfig.GPIB_control == 1) {

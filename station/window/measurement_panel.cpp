@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kPassColor = 0x1B7D36;
 constexpr int kFailColor = 0xC62828;
-constexpr int kNeutralText = 0x1D2B38;
-constexpr int kEmptyBar = 0x9AA9B8;
 
 struct Controls {
     int value;
@@ -47,11 +45,11 @@ void ShowLimits(Measurement measurement)
     char text[64];
     std::snprintf(text, sizeof text, "%d – %d %s", low, high, c.unit);
     SetCtrlVal(panel, c.limits, std::string(text));
+    // The colours of the last measurement stay: an empty value and bar show none, and a
+    // new style at every cycle would cost the window a restyle of each.
     SetCtrlVal(panel, c.value, std::string("—"));
-    SetCtrlTextColor(panel, c.value, kNeutralText);
     SetCtrlRange(panel, c.bar, low, high > low ? high : low + 1);
     SetCtrlVal(panel, c.bar, low);
-    SetCtrlFieldColor(panel, c.bar, kEmptyBar);
 }
 
 } // namespace

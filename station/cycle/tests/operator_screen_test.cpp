@@ -391,6 +391,21 @@ TEST(OperatorScreen, BoxBetweenCyclesPutsItsCauseUnderTheVerdict)
                      "start the station again");
 }
 
+TEST(OperatorScreen, PassedCycleThatMetABoxShowsItsCause)
+{
+    StationBench bench;
+    fs::create_directories(bench.ProgramDir() / "TotalPass.txt" / "kept"); // the counter cannot be written
+    std::string verdict, cause;
+    bench.RunOperator([&] {
+        bench.TypeMeid("A0000000002329");
+        bench.PressEnter();
+        verdict = bench.Verdict();
+        cause = Shown(MainPanel::kCauseLine);
+    });
+    EXPECT_EQ(verdict, "PASS");
+    EXPECT_EQ(cause, "The pass and fail counters cannot be written: ask the line engineer to check the station folder");
+}
+
 TEST(OperatorScreen, VerdictGivesWayToTheReadyStateAfterVerdictHoldSeconds)
 {
     StationBench bench;
