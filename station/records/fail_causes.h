@@ -48,6 +48,7 @@ enum class Cause {
     CounterFileUnwritable,
     SupplyUnreachable,
     SettingsUnreadable,
+    PanelFileUnusable,
 };
 
 // What a cause's line names: its one %s is filled with this value of CauseFacts.

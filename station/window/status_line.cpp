@@ -38,7 +38,7 @@ constexpr StatusWords kStatusWords[] = {
 std::string ReadyText(bool english)
 {
     if (ProdInfo.AutoAllocateMEID == 1)
-        return english ? "Place the next handset and press START" : "放上下一台手机，然后按 START";
+        return english ? "Place the next handset and press START" : "放上下一台手机，然后按「开始」";
     return english ? "Place the next handset, scan its MEID and press Enter" : "放上下一台手机，扫描其MEID并按回车";
 }
 

@@ -346,6 +346,36 @@ TEST(OperatorScreen, FrozenSupplyFailsTheCycleWithinTenSecondsNamingTheSupply)
     EXPECT_EQ(bench.Handset().Connections(), 0) << "the handset is not blamed";
 }
 
+TEST(OperatorScreen, SilentHandsetIsWaitedForByItsPortAndNamedUnderTheVerdict)
+{
+    StationBench bench;
+    bench.Handset().SetSilent(true);
+    std::string statusWhileWaiting;
+    std::string cause;
+    std::vector<TableRow> rows;
+    bench.RunOperator([&] {
+        QElapsedTimer clock;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (clock.elapsed() > 6000 && statusWhileWaiting.empty())
+                statusWhileWaiting = Shown(MainPanel::kStatusLine);
+        });
+        watch.start(50);
+        bench.TypeMeid("A0000000002329");
+        clock.start();
+        bench.PressEnter();
+        rows = bench.Table();
+        cause = Shown(MainPanel::kCauseLine);
+    });
+    const std::string port = bench.Handset().PortPattern();
+    const std::string device = port.substr(0, port.find("%d")) + std::to_string(bench.Handset().ComPort());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().text, "Connect Mobile ErrCode=ES02");
+    EXPECT_EQ(statusWhileWaiting, "Testing: waiting for the handset to answer on " + device + " (up to 13 s)");
+    EXPECT_EQ(cause, "The handset does not answer on " + device +
+                         ": check that it is on the fixture and its cable plugged in, then press START");
+}
+
 TEST(OperatorScreen, MistypedBarcodeIsToldUnderTheVerdictAndScanDuringACycleIsCleared)
 {
     StationBench bench;

@@ -125,7 +125,7 @@ TEST(FailCauses, CauseOfACycleFromWhatItSaw)
         EXPECT_EQ(CauseLine(CauseOfCycle(c.failure), facts, true), c.line);
     }
     EXPECT_EQ(CauseLine(Cause::SupplySilent, facts, false),
-              "GPIB0::5 的电源没有应答：请检查电源的开关和连线，然后按 START");
+              "GPIB0::5 的电源没有应答：请检查电源的开关和连线，然后按「开始」");
 }
 
 } // namespace
