@@ -199,8 +199,9 @@ public:
             // A key that a text entry box had first is that box's, whether it took it or not:
             // the box leaves Enter, which then reaches its window as the same event.
             if (event == boxKey_ && key.timestamp() == boxKeyTime_) return false;
+            // The key goes on as well: the menu bar's keys (Alt) must reach it.
             Invoke(p->keyCallback, panel_, 0, kEventKeyPress, p->keyData, KeyCode(key), KeyCombination(key));
-            return true;
+            return false;
         }
         if (event->type() == QEvent::Close && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
             const Panel* p = FindPanel(panel_);
