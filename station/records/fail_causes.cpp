@@ -239,10 +239,10 @@ bool Matches(std::string_view format, std::string_view text, int errorNumber, in
         }
         const std::size_t end = format.find_first_of("dfsuxX", 1);
         if (end == std::string_view::npos) return false;
-        const std::string spec(format.substr(0, end + 1));
+        const std::string conversion(format.substr(0, end + 1));
         format.remove_prefix(end + 1);
         if (errorNumber != 0 && conversionsLeft == 1) {
-            const std::string number = FormatRow(spec.c_str(), errorNumber);
+            const std::string number = FormatRow(conversion.c_str(), errorNumber);
             const std::string_view n(number);
             if (!text.starts_with(n)) return false;
             text.remove_prefix(n.size());

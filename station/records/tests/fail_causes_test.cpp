@@ -29,11 +29,11 @@ std::string Filled(const char* format, int errorNumber)
             continue;
         }
         const char* end = p + 1 + std::strspn(p + 1, "-+ #0123456789.");
-        const std::string spec(p, end + 1);
-        if (--conversions == 0 && errorNumber != 0) text += FormatRow(spec.c_str(), errorNumber);
-        else if (*end == 's') text += FormatRow(spec.c_str(), "A0000000002329, x");
-        else if (*end == 'f') text += FormatRow(spec.c_str(), 12.5);
-        else text += FormatRow(spec.c_str(), 7);
+        const std::string conversion(p, end + 1);
+        if (--conversions == 0 && errorNumber != 0) text += FormatRow(conversion.c_str(), errorNumber);
+        else if (*end == 's') text += FormatRow(conversion.c_str(), "A0000000002329, x");
+        else if (*end == 'f') text += FormatRow(conversion.c_str(), 12.5);
+        else text += FormatRow(conversion.c_str(), 7);
         p = end;
     }
     return text;
