@@ -69,6 +69,8 @@ struct WorkstationSettings {
     // logged in, so that no login has a store of its own.
     std::string MEIDStoreDir = "/var/lib/meid/store";
     std::string SPC = "000000";                    // product section: service programming code
+    std::string StartKey = "F5";                   // "Common": the key that starts an allocated cycle
+    double VerdictHoldSeconds = 0;                 // "Common": a verdict's time before the ready state; 0 keeps it
 };
 
 constexpr int kMaxProducts = 32;

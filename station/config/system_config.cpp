@@ -5,6 +5,7 @@
 #include "file_replace.h"
 #include "ini_file.h"
 #include "message_box.h"
+#include "panel.h"
 #include "port_pattern.h"
 #include "settings.h"
 #include "settings_lines.h"
@@ -198,6 +199,23 @@ void ReadWorkstationKeys(std::string_view text, const std::string& path, const s
     // An SPC that is not six digits is kept as it is: the cycle refuses to send it and
     // fails its SPC step, so the operator sees the fault where it matters.
     if (const auto spc = IniTextValue(text, product, "SPC")) Workstation.SPC = *spc;
+    if (const auto key = IniTextValue(text, "Common", "StartKey")) {
+        if (KeyOfName(*key) != 0) {
+            Workstation.StartKey = *key;
+        } else {
+            MessagePopup("Warning", "StartKey in " + path + " must name one key, such as F5 or Ctrl+S; \"" + *key +
+                                        "\" does not, and " + Workstation.StartKey + " is used.");
+        }
+    }
+    if (const auto hold = IniTextValue(text, "Common", "VerdictHoldSeconds")) {
+        const std::optional<int> seconds = LeadingInt(*hold);
+        if (seconds && *seconds >= 0 && *seconds <= 3600) {
+            Workstation.VerdictHoldSeconds = *seconds;
+        } else {
+            MessagePopup("Warning", "VerdictHoldSeconds in " + path + " must be 0 to 3600 seconds; \"" + *hold +
+                                        "\" is not, and 0 (the verdict stays until the next start) is used.");
+        }
+    }
 }
 
 } // namespace

@@ -18,9 +18,9 @@
 // given more than once in its section, and a number key whose value does not begin with a
 // number or lies outside what the key can mean (StationNo below 1; PowerOn_Press_Time and
 // PowerOn_Delay_Time outside 0 to 60 seconds). The optional keys of this platform
-// ("DiagPortPattern" and "MEIDStoreDir" in section "Common", "SPC" in the product's
-// section) are read into Workstation at every read of a found file; an absent one takes
-// its default, an unusable one its default after a "Warning".
+// ("DiagPortPattern", "MEIDStoreDir", "StartKey" and "VerdictHoldSeconds" in section
+// "Common", "SPC" in the product's section) are read into Workstation at every read of a
+// found file; an absent one takes its default, an unusable one its default after a "Warning".
 int ReadSystemConfigFile();
 
 // The note a caller shows when ReadSystemConfigFile fails: "Read system.ini fail" and,

@@ -10,8 +10,10 @@
 #include "handset_label.h"
 #include "main_window.h"
 #include "meid_panels.h"
+#include "measurement_panel.h"
 #include "message_box.h"
 #include "nv_operations.h"
+#include "operator_screen.h"
 #include "paint_pacing.h"
 #include "panel.h"
 #include "result_file.h"
@@ -20,8 +22,10 @@
 #include "settings.h"
 #include "station_log.h"
 #include "station_state.h"
+#include "status_line.h"
 #include "supply_discovery.h"
 #include "supply_operations.h"
+#include "verdict_display.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,6 +42,7 @@ enum class Starter { Start, CallSNWrite };
 
 void PowerUp()
 {
+    ShowStatus(Status::Powering, SupplyName());
     ReachPowerSupply();
     if (tsLib.SetVoltageCurrent != nullptr) tsLib.SetVoltageCurrent(0, 3.8, 2.0, error);
     Delay(0.2);
@@ -52,16 +57,10 @@ void PowerDown()
     ReportLostPowerSupply();
 }
 
-void ShowVerdict(int panel, const char* text, int color)
+// The text of the cycle's first FAIL row; empty when none failed.
+std::string FirstFailRow()
 {
-    SetCtrlTextColor(panel, MainPanel::kVerdict, color);
-    SetCtrlVal(panel, MainPanel::kVerdict, std::string(text));
-}
-
-// The row of the step that failed the cycle and its error number ("ES02"); empty when no
-// row failed.
-std::pair<std::string, std::string> FailingRow(int panel)
-{
+    const int panel = Mainhandle();
     int rows = 0;
     GetNumTableRows(panel, TableCtrl(), rows);
     for (int row = 1; row <= rows; ++row) {
@@ -70,20 +69,51 @@ std::pair<std::string, std::string> FailingRow(int panel)
         if (result != "FAIL") continue;
         std::string text;
         GetTableCellVal(panel, TableCtrl(), row, 2, text);
-        const std::size_t code = text.find("ErrCode=");
-        if (code == std::string::npos) return {text, ""};
-        const std::size_t from = code + 8;
-        const std::size_t end = text.find_first_of(" \t", from);
-        return {text, text.substr(from, end == std::string::npos ? std::string::npos : end - from)};
+        return text;
     }
     return {};
 }
 
-void LogCycle(int panel, int verdict, double seconds)
+// Under the verdict of a failed cycle: what went wrong and what to do next.
+void ShowCauseOfFailure()
+{
+    CycleFailure failure;
+    failure.failRow = FirstFailRow();
+    failure.boxes = CycleBoxes();
+    failure.supplySilent = SupplyFaultOfCycle() == SupplyFault::Silent;
+    failure.supplyNoReading = SupplyFaultOfCycle() == SupplyFault::NoReading;
+    failure.printerMissing = RowOfText(failure.failRow) == Row::PrintLabelFail && LabelPrinterMissing();
+    failure.meidLength = ProdInfo.MEIDlenth;
+    ShowCauseLine(CauseLine(CauseOfCycle(failure), StationFacts(), EnglishTexts()));
+}
+
+// Text scanned while the cycle ran belongs to no cycle: the next one starts from an empty box.
+void ClearScannedText(int panel)
+{
+    std::string scanned;
+    GetCtrlVal(panel, MainPanel::kInputMEID, scanned);
+    if (scanned.empty()) return;
+    SetCtrlVal(panel, MainPanel::kInputMEID, std::string());
+    ShowStatus(Status::ScanCleared);
+}
+
+// The row of the step that failed the cycle and its error number ("ES02"); empty when no
+// row failed.
+std::pair<std::string, std::string> FailingRow()
+{
+    std::string text = FirstFailRow();
+    const std::size_t code = text.find("ErrCode=");
+    if (code == std::string::npos) return {text, ""};
+    const std::size_t from = code + 8;
+    const std::size_t end = text.find_first_of(" \t", from);
+    return {text, text.substr(from, end == std::string::npos ? std::string::npos : end - from)};
+}
+
+void LogCycle(int verdict, double seconds)
 {
     std::string line = std::string("MEID=") + ScanMEID + " SN=" + serialNumber + (verdict == 1 ? " PASS" : " FAIL");
     if (verdict != 1) {
-        const auto [row, code] = FailingRow(panel);
+        const auto [row, code] = FailingRow();
         line += " row=\"" + row + "\" ErrCode=" + code;
     }
     LogLine("cycle", line + " time=" + Format("%.2fs", seconds));
@@ -100,7 +130,11 @@ void RunCycle(Starter starter)
     const double started = Timer();
     std::snprintf(StartTime, sizeof StartTime, "StartTime          =%s\n", NowDigits().c_str());
 
-    ShowVerdict(panel, "Testing", kColorBlack);
+    BeginCycleBoxes();
+    ResetSupplyFault();
+    ShowVerdict(VerdictState::Testing);
+    ShowCauseLine({});
+    ShowMeasurementLimits();
     // The record and the last-MEID display follow this cycle's handset only: until the
     // cycle knows an MEID it shows none and keeps none of an earlier cycle's.
     char earlier[sizeof ScanMEID];
@@ -123,16 +157,21 @@ void RunCycle(Starter starter)
     QLIB_DisconnectServer(MobileHandle);
     MobileHandle = 0;
     if (dimStart) SetCtrlDimmed(panel, MainPanel::kStart, false);
+    // A failure is shown before the supply is switched off: a supply that stopped answering
+    // keeps each of those commands waiting for it.
+    if (verdict != 1) {
+        ShowVerdict(VerdictState::Fail);
+        ShowCauseOfFailure();
+        DrawNow();
+    }
     if (supply) PowerDown();
 
     if (verdict == 1) {
         NotePassedHandset();
-        ShowVerdict(panel, "PASS", kColorGreen);
+        ShowVerdict(VerdictState::Pass);
         const double elapsed = Timer() - started;
         DispTestResult(1, RowTextIn(!chineseOnly && EnglishTexts(), Row::TestTime).c_str());
         SetTableCellVal(panel, TableCtrl(), currID - 1, 3, Format("%3.2fs", elapsed));
-    } else {
-        ShowVerdict(panel, "FAIL", kColorRed);
     }
     // The record first: a cycle counts only once its record is on disk, so a lost record
     // or a crash in between leaves the counter behind, never ahead.
@@ -144,8 +183,17 @@ void RunCycle(Starter starter)
     // that ended before it knew an MEID.
     if (ScanMEID[0] == '\0') std::memcpy(ScanMEID, earlier, sizeof ScanMEID);
     UpdatePassFailInterface();
+    // A passed cycle may still have met a box (a record or a counter not written).
+    if (verdict == 1) {
+        CycleFailure seen;
+        seen.boxes = CycleBoxes();
+        ShowCauseLine(CauseLine(CauseOfCycle(seen), StationFacts(), EnglishTexts()));
+    }
+    bool scannedMode = false;
+    GetCtrlVisible(panel, MainPanel::kInputMEID, scannedMode);
+    if (scannedMode) ClearScannedText(panel);
     DrawNow(); // the verdict at once, not with the next paint
-    LogCycle(panel, verdict, Timer() - started);
+    LogCycle(verdict, Timer() - started);
     running = false;
     for (auto& step : std::exchange(afterCycle, {})) step();
 }
@@ -170,7 +218,11 @@ void AfterCycle(std::function<void()> step)
 
 int START(int, int, int event, void*, int, int)
 {
-    if (event != kEventCommit || running) return 0;
+    if (event != kEventCommit) return 0;
+    if (running) {
+        ShowStatus(Status::StartIgnored);
+        return 0;
+    }
     if (SQLConnected == 0) {
         RefuseWithoutDatabase();
         return 0;
@@ -179,12 +231,21 @@ int START(int, int, int event, void*, int, int)
     return 0;
 }
 
-int CallSNWrite(int, int, int event, void*, int eventData1, int)
+int CallSNWrite(int panel, int control, int event, void*, int eventData1, int)
 {
-    if (running || (event != kEventCommit && event != kEventKeyPress)) return 0;
-    const bool accepted = ProdInfo.AutoAllocateMEID == 1 ||
-                          (ProdInfo.AutoAllocateMEID == 0 && event == kEventKeyPress && eventData1 == kEnterKey);
+    if (event != kEventCommit && event != kEventKeyPress) return 0;
+    const bool enter = event == kEventKeyPress && eventData1 == kEnterKey;
+    const bool accepted = ProdInfo.AutoAllocateMEID == 1 || (ProdInfo.AutoAllocateMEID == 0 && enter);
     if (!accepted) return 0;
+    if (running) {
+        if (enter && control == MainPanel::kInputMEID) {
+            SetCtrlVal(panel, MainPanel::kInputMEID, std::string());
+            ShowStatus(Status::ScanCleared);
+        } else if (event == kEventCommit || enter) {
+            ShowStatus(Status::StartIgnored);
+        }
+        return 0;
+    }
     if (ProdInfo.ConnectServer != 0 && SQLConnected == 0) {
         RefuseWithoutDatabase();
         return 0;

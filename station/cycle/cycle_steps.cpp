@@ -6,13 +6,16 @@
 #include "delay.h"
 #include "main_window.h"
 #include "meid_panels.h"
+#include "measurement_panel.h"
 #include "meid.h"
 #include "nv_operations.h"
+#include "operator_screen.h"
 #include "panel.h"
 #include "result_table.h"
 #include "serial_number.h"
 #include "settings.h"
 #include "row_texts.h"
+#include "status_line.h"
 #include "supply_operations.h"
 #include "write_mode.h"
 
@@ -26,6 +29,16 @@ namespace {
 constexpr int kFlagCount = 8;
 constexpr int kMaxReconnections = 10;
 constexpr int kOffCurrentMeasurements = 11;
+
+SupplyFault gSupplyFault = SupplyFault::None;
+
+// A reading that failed: the driver words a reply that is no number so; anything else is
+// a supply that did not answer.
+void NoteFailedReading(const InstrumentError& err)
+{
+    const bool answered = std::strncmp(err.statusDesc, "The reply to ", 13) == 0;
+    gSupplyFault = answered ? SupplyFault::NoReading : SupplyFault::Silent;
+}
 
 // The number of flag bytes before and including this station, within the eight of the item.
 int StationFlags()
@@ -73,16 +86,22 @@ int OffCurrentTest()
 {
     const double low = ProdInfo.OffCurrentLowlimit / 1000.0;
     const double high = ProdInfo.OffCurrentHighlimit / 1000.0;
+    ShowStatus(Status::OffCurrent, SupplyName());
     InstrumentError err{};
     double mean = 0;
     bool measured = false;
     for (int m = 1; m <= kOffCurrentMeasurements; ++m) {
         measured = CurrentTest(0, 5, &mean, err) == 1;
-        if (measured && low < mean && mean < high) break;
+        if (!measured) {
+            NoteFailedReading(err);
+            break;
+        }
+        if (low < mean && mean < high) break;
         RetryDelay(1.0);
     }
-    if (!measured || mean < low || mean > high)
-        return FailStep(RowTextOf(Row::OffCurrentFail, mean * 1000));
+    const bool passed = measured && mean >= low && mean <= high;
+    if (measured) ShowMeasurement(Measurement::OffCurrent, mean * 1000, passed);
+    if (!passed) return FailStep(RowTextOf(Row::OffCurrentFail, mean * 1000));
     PassStep(RowTextOf(Row::OffCurrentPass, mean * 1000));
     return 1;
 }
@@ -95,6 +114,7 @@ void SwitchPort2(double voltage, double current)
 // Steps 5 and 6: press the power key through the second output, then measure once.
 int PowerOnCurrentTest()
 {
+    ShowStatus(Status::PowerOnCurrent, SupplyName());
     SwitchPort2(3.8, 0.5);
     Delay(ProdInfo.PowerOn_Press_Time);
     SwitchPort2(3.8, 1.0);
@@ -102,8 +122,10 @@ int PowerOnCurrentTest()
     InstrumentError err{};
     double mean = 0;
     const bool measured = CurrentTest(0, 5, &mean, err) == 1;
-    if (!measured || mean < ProdInfo.PowerOnCurrentLowLimit || mean > ProdInfo.PowerOnCurrentHighLimit)
-        return FailStep(RowTextOf(Row::PowerOnCurrentFail, mean));
+    if (!measured) NoteFailedReading(err);
+    const bool passed = measured && mean >= ProdInfo.PowerOnCurrentLowLimit && mean <= ProdInfo.PowerOnCurrentHighLimit;
+    if (measured) ShowMeasurement(Measurement::PowerOnCurrent, mean, passed);
+    if (!passed) return FailStep(RowTextOf(Row::PowerOnCurrentFail, mean));
     PassStep(RowTextOf(Row::PowerOnCurrentPass, mean));
     return 1;
 }
@@ -112,6 +134,7 @@ int PowerOnCurrentTest()
 int ConnectHandset()
 {
     const std::string searching = RowTextOf(Row::SearchingMobile);
+    ShowStatus(Status::ConnectingHandset, StationFacts().port);
     MobileHandle = QLIB_ConnectServer(config.ComPort);
     if (MobileHandle == 0) return FailStep(searching);
     if (QLIB_FTM_SET_COMMAND_CODE(MobileHandle, 75) != 1) return FailStep(RowTextOf(Row::SetCommandCodeFail));
@@ -130,6 +153,7 @@ int ConnectHandset()
     if (!answered)
         return FailStep(RowTextOf(Row::ConnectMobileFail));
     PassStep(searching);
+    ShowStatus(Status::CheckingHandset);
 
     if (QLIB_FTM_SET_MODE_ID(MobileHandle, 0) != 1) return FailStep(RowTextOf(Row::SetModeIdFail));
     return 1;
@@ -240,6 +264,16 @@ int MarkStation()
 
 } // namespace
 
+SupplyFault SupplyFaultOfCycle()
+{
+    return gSupplyFault;
+}
+
+void ResetSupplyFault()
+{
+    gSupplyFault = SupplyFault::None;
+}
+
 int CurrentTest(int slot, int count, double* result, InstrumentError& err)
 {
     if (tsLib.Read_Current == nullptr || count <= 0) return 0;
@@ -260,12 +294,14 @@ int TakeEntry(char* serialNumberOut)
 
 int fWriteMEID(char* serialNumberOut)
 {
+    if (CommonConfig.GPIB_control != 1) ShowStatus(Status::ConnectingHandset, StationFacts().port);
     Delay(1.0);
 
     if (CommonConfig.GPIB_control == 1) {
         if (OffCurrentTest() == 0) return 0;
         if (PowerOnCurrentTest() == 0) return 0;
     }
+    if (ProdInfo.PowerOn_Delay_Time > 0) ShowStatus(Status::PowerOnDelay, std::to_string(ProdInfo.PowerOn_Delay_Time));
     Delay(ProdInfo.PowerOn_Delay_Time);
     Delay(ProdInfo.PowerOn_Delay_Time / 1000.0);
 
@@ -274,6 +310,7 @@ int fWriteMEID(char* serialNumberOut)
     if (ReadSerialNumber(serialNumberOut) == 0) return 0;
     if (CheckModeAndFlags() == 0) return 0;
     if (CheckSpc() == 0) return 0;
+    ShowStatus(Status::Writing);
     if (RunWriteMode() != 1) return 0;
 
     if (ProdInfo.AutoBackupData != 0 && BackUpdata(MobileHandle, 2) != 1)

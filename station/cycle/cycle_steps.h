@@ -16,6 +16,14 @@ int TakeEntry(char* serialNumberOut);
 // serialNumberOut (20 bytes at least) receives the handset's serial number.
 int fWriteMEID(char* serialNumberOut);
 
+// How the supply failed the current tests of the running cycle: not at all, by not
+// answering (a time-out, a lost connection), or by answering a reading that is no number.
+// A failed reading ends the current test at once: it is the supply's fault, not the
+// handset's, and measuring again would only wait for it.
+enum class SupplyFault { None, Silent, NoReading };
+SupplyFault SupplyFaultOfCycle();
+void ResetSupplyFault();
+
 // Averages 'count' readings of the supply's current (mA) into *result. 0 when a reading
 // failed or there is no supply operation to read with; *result is then untouched.
 int CurrentTest(int slot, int count, double* result, InstrumentError& err);

@@ -13,6 +13,7 @@
 #include "main_window.h"
 #include "meid_panels.h"
 #include "message_box.h"
+#include "operator_screen.h"
 #include "panel.h"
 #include "qlib.h"
 #include "result_file.h"
@@ -76,6 +77,8 @@ void InstallCycleCallbacks()
     InstallCtrlCallback(Mainhandle(), MainPanel::kInputMEID, CallSNWrite, nullptr);
     InstallMenuCallback(Mainhandle(), MainPanel::kStartMenu, START, nullptr);
     InstallCtrlCallback(Mainhandle(), MainPanel::kPrintLabel, PrintLabel, nullptr);
+    InstallMenuCallback(Mainhandle(), MainPanel::kQuitMenu, Quit, nullptr);
+    InstallOperatorScreen();
 }
 
 void ShowStationTitle()

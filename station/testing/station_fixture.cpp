@@ -119,6 +119,6 @@ std::string StationBench::Verdict() const
 int StationBench::VerdictColor() const
 {
     int color = -1;
-    GetCtrlTextColor(Mainhandle(), MainPanel::kVerdict, color);
+    GetCtrlFieldColor(Mainhandle(), MainPanel::kVerdict, color);
     return color;
 }

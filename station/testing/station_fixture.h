@@ -44,7 +44,7 @@ public:
     void ChooseMenu(int entry);
     std::vector<TableRow> Table() const;
     std::string Verdict() const;
-    int VerdictColor() const;
+    int VerdictColor() const; // the colour that fills the verdict's box
 
     const std::vector<Message>& Messages() const { return messages_.Messages(); }
     std::filesystem::path ProgramDir() const { return station_.Dir(); }

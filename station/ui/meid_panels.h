@@ -20,9 +20,19 @@ inline constexpr int kPassCaption = 12;  // text display: "PASS" beside the pass
 inline constexpr int kStationTitle = 14; // captioned element: the station title
 inline constexpr int kStart = 16;        // button: Start
 inline constexpr int kPrintLabel = 17;   // button: print label
+inline constexpr int kStatusLine = 18;   // text display: what the station does or the operator does next
+inline constexpr int kCauseLine = 19;    // text display: cause and remedy of the last failure
+inline constexpr int kOffCurrent = 20;   // text display: the off current, captioned
+inline constexpr int kOffLimits = 21;    // text display: its limits and unit
+inline constexpr int kOffBar = 22;       // bar: the off current between its limits
+inline constexpr int kOnCurrent = 23;    // text display: the power-on current, captioned
+inline constexpr int kOnLimits = 24;     // text display: its limits and unit
+inline constexpr int kOnBar = 25;        // bar: the power-on current between its limits
+inline constexpr int kMeasurements = 29; // captioned group: the measurement panel
 
 inline constexpr int kConfigMenu = 2;    // menu-bar entry: the configuration panel
 inline constexpr int kStartMenu = 3;     // menu-bar entry: a cycle that needs the database
+inline constexpr int kQuitMenu = 4;      // menu-bar entry: ends the program
 } // namespace MainPanel
 
 // The configuration panel, resource 2 of ConfigPanel.ui beside MEID.ui.

@@ -18,6 +18,18 @@ MessageHandler& Handler()
     static MessageHandler handler;
     return handler;
 }
+
+MessageObserver& Observer()
+{
+    static MessageObserver observer;
+    return observer;
+}
+
+MessageWording& LibraryWording()
+{
+    static MessageWording wording;
+    return wording;
+}
 } // namespace
 
 MessageHandler SetMessageHandler(MessageHandler handler)
@@ -25,9 +37,20 @@ MessageHandler SetMessageHandler(MessageHandler handler)
     return std::exchange(Handler(), std::move(handler));
 }
 
+MessageObserver SetMessageObserver(MessageObserver observer)
+{
+    return std::exchange(Observer(), std::move(observer));
+}
+
+void SetLibraryMessageWording(MessageWording wording)
+{
+    LibraryWording() = std::move(wording);
+}
+
 void MessagePopup(const std::string& title, const std::string& text)
 {
     LogLine("box", title + ": " + text);
+    if (Observer()) Observer()(title, text);
     if (Handler()) {
         Handler()(title, text);
         return;
@@ -49,7 +72,9 @@ void MessagePopup(const std::string& title, const std::string& text)
 void StationMessageBox(const char* title, const char* text) noexcept
 {
     try {
-        MessagePopup(title != nullptr ? title : "", text != nullptr ? text : "");
+        const std::string boxTitle = title != nullptr ? title : "";
+        const std::string boxText = text != nullptr ? text : "";
+        MessagePopup(boxTitle, LibraryWording() ? LibraryWording()(boxTitle, boxText) : boxText);
     } catch (...) {
         // A box that cannot be shown leaves the library's result to speak for itself.
     }

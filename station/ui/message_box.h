@@ -15,6 +15,16 @@ using MessageHandler = std::function<void(const std::string& title, const std::s
 // returns the one it replaces.
 MessageHandler SetMessageHandler(MessageHandler handler);
 
+// Is told of every box as it is shown (to the handler or the window), after the wording
+// of a library box is applied; an empty observer tells no one. Returns the one replaced.
+using MessageObserver = std::function<void(const std::string& title, const std::string& text)>;
+MessageObserver SetMessageObserver(MessageObserver observer);
+
+// Gives the database library's boxes the station's wording (the library words them in one
+// language); an empty wording shows them as the library words them.
+using MessageWording = std::function<std::string(const std::string& title, const std::string& text)>;
+void SetLibraryMessageWording(MessageWording wording);
+
 // The station's message box for the database library, found by name in the process
 // (the library links nothing of the station). Plain C; no exception leaves it.
 extern "C" __attribute__((visibility("default"))) void StationMessageBox(const char* title, const char* text) noexcept;

@@ -17,15 +17,19 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUiLoader>
 #include <QWidget>
 
@@ -60,6 +64,8 @@ struct Panel {
     std::map<int, MenuEntry> menus;
     CtrlCallback closeCallback = nullptr;
     void* closeData = nullptr;
+    CtrlCallback keyCallback = nullptr;
+    void* keyData = nullptr;
 };
 
 struct UiState {
@@ -129,19 +135,19 @@ int WithWidget(int panel, int control, Fn&& fn)
     return fn(*widget);
 }
 
-void Invoke(CtrlCallback callback, int panel, int control, int event, void* data, int eventData1)
+void Invoke(CtrlCallback callback, int panel, int control, int event, void* data, int eventData1, int eventData2 = 0)
 {
     if (callback == nullptr) return;
     ++State().callbackDepth;
-    callback(panel, control, event, data, eventData1, 0);
+    callback(panel, control, event, data, eventData1, eventData2);
     --State().callbackDepth;
 }
 
-void RaiseControlEvent(int panel, int control, int event, int eventData1)
+void RaiseControlEvent(int panel, int control, int event, int eventData1, int eventData2 = 0)
 {
     int result = kUiOk;
     if (const Control* c = FindControl(panel, control, result)) {
-        Invoke(c->callback, panel, control, event, c->callbackData, eventData1);
+        Invoke(c->callback, panel, control, event, c->callbackData, eventData1, eventData2);
     }
 }
 
@@ -161,6 +167,13 @@ int KeyCode(const QKeyEvent& key)
     return 0;
 }
 
+// The key with its modifiers, as a key sequence names it; the keypad's own modifier is
+// left out, so that Enter counts the same on either side of the keyboard.
+int KeyCombination(const QKeyEvent& key)
+{
+    return key.keyCombination().toCombined() & ~static_cast<int>(Qt::KeypadModifier);
+}
+
 // Turns key presses in text entry boxes and the closing of the window into panel events.
 class PanelEventFilter : public QObject {
 public:
@@ -172,8 +185,22 @@ public:
             bool ok = false;
             const int control = watched->property("ctrlId").toInt(&ok);
             // A dimmed box takes no key, as it takes no text.
+            const auto& key = *static_cast<QKeyEvent*>(event);
+            boxKey_ = event;
+            boxKeyTime_ = key.timestamp();
             if (ok && static_cast<QWidget*>(watched)->isEnabled())
-                RaiseControlEvent(panel_, control, kEventKeyPress, KeyCode(*static_cast<QKeyEvent*>(event)));
+                RaiseControlEvent(panel_, control, kEventKeyPress, KeyCode(key), KeyCombination(key));
+            return false;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const Panel* p = FindPanel(panel_);
+            const auto& key = *static_cast<QKeyEvent*>(event);
+            if (p == nullptr || p->window != watched || p->keyCallback == nullptr || key.isAutoRepeat()) return false;
+            // A key that a text entry box had first is that box's, whether it took it or not:
+            // the box leaves Enter, which then reaches its window as the same event.
+            if (event == boxKey_ && key.timestamp() == boxKeyTime_) return false;
+            // The key goes on as well: the menu bar's keys (Alt) must reach it.
+            Invoke(p->keyCallback, panel_, 0, kEventKeyPress, p->keyData, KeyCode(key), KeyCombination(key));
             return false;
         }
         if (event->type() == QEvent::Close && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
@@ -188,6 +215,8 @@ public:
 
 private:
     int panel_;
+    const QEvent* boxKey_ = nullptr; // the last key a text entry box of the panel had
+    quint64 boxKeyTime_ = 0;
 };
 
 // The items a file gives a list take their values from its "itemValues" property, one
@@ -353,6 +382,29 @@ bool IsColor(int color)
     return color >= 0 && color <= 0xFFFFFF;
 }
 
+// A style of the widget's own from its text and field colours, so that the panel's style
+// sheet cannot override them; the same colour again costs the widget no new style and its
+// window no new layout.
+void SetOwnColor(QWidget& widget, const char* property, int color)
+{
+    bool ok = false;
+    if (widget.property(property).toInt(&ok) == color && ok) return;
+    widget.setProperty(property, color);
+    QString style;
+    const int text = widget.property("ctrlTextColor").toInt(&ok);
+    if (ok) style += QStringLiteral("color: %1; ").arg(ColorOf(text).name());
+    const int field = widget.property("ctrlFieldColor").toInt(&ok);
+    if (ok) {
+        if (qobject_cast<QProgressBar*>(&widget) != nullptr) {
+            style = QStringLiteral("QProgressBar { %1} QProgressBar::chunk { background: %2; }")
+                        .arg(style, ColorOf(field).name());
+        } else {
+            style += QStringLiteral("background: %1;").arg(ColorOf(field).name());
+        }
+    }
+    widget.setStyleSheet(style);
+}
+
 int FindItemWithValue(const QComboBox& list, const QVariant& value)
 {
     for (int i = 0; i < list.count(); ++i) {
@@ -409,6 +461,22 @@ void QuitUserInterface(int code)
     QCoreApplication::exit(code);
 }
 
+void PostDelayedCall(double seconds, std::function<void()> call)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) return;
+    const int ms = seconds <= 0 ? 0 : static_cast<int>(std::min(seconds * 1000.0, 2.0e9));
+    QTimer::singleShot(ms, application, std::move(call));
+}
+
+int KeyOfName(const std::string& name)
+{
+    const QKeySequence keys =
+        QKeySequence::fromString(QString::fromStdString(name).trimmed(), QKeySequence::PortableText);
+    if (keys.count() != 1 || keys[0].key() == Qt::Key_unknown) return 0;
+    return keys[0].toCombined();
+}
+
 void PostDeferredCall(std::function<void()> call)
 {
     if (QCoreApplication* application = QCoreApplication::instance()) {
@@ -458,6 +526,7 @@ int DisplayPanel(int panel)
     Panel* p = FindPanel(panel);
     if (p == nullptr) return kUiNoSuchPanel;
     p->window->show();
+    FitPanelToScreen(panel); // its frame is known once it is shown
     p->window->raise();
     p->window->activateWindow();
     return kUiOk;
@@ -527,6 +596,57 @@ int PlacePanelBeside(int panel, int otherPanel)
     return kUiOk;
 }
 
+int PlacePanelBesideOrOver(int panel, int otherPanel, int control)
+{
+    const int placed = PlacePanelBeside(panel, otherPanel);
+    if (placed != kUiOk) return placed;
+    const Panel* p = FindPanel(panel);
+    const Panel* other = FindPanel(otherPanel);
+    const QRect beside = other->window->frameGeometry();
+    const QRect here = p->window->frameGeometry();
+    if (!here.intersects(beside)) return kUiOk;
+    int result = kUiOk;
+    const Control* c = FindControl(otherPanel, control, result);
+    if (c == nullptr) return result;
+    // The frame of the panel's window around the control's area.
+    const QRect area(c->widget->mapToGlobal(QPoint(0, 0)), c->widget->size());
+    const QMargins frame(p->window->geometry().left() - here.left(), p->window->geometry().top() - here.top(),
+                         here.right() - p->window->geometry().right(), here.bottom() - p->window->geometry().bottom());
+    const QRect inside = area.marginsRemoved(frame);
+    p->window->setMinimumSize(0, 0);
+    p->window->setGeometry(inside);
+    return kUiOk;
+}
+
+int FitPanelToScreen(int panel)
+{
+    Panel* p = FindPanel(panel);
+    if (p == nullptr) return kUiNoSuchPanel;
+    QWidget& window = *p->window;
+    const QRect screen = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    const QSize border = frame.size() - window.geometry().size();
+    const QSize room = screen.size() - border;
+    const QSize size = window.size().boundedTo(room).expandedTo(window.minimumSize().boundedTo(room));
+    window.setMinimumSize(window.minimumSize().boundedTo(room));
+    window.resize(size);
+    const int x = std::clamp(frame.left(), screen.left(),
+                             std::max(screen.left(), screen.right() + 1 - size.width() - border.width()));
+    const int y = std::clamp(frame.top(), screen.top(),
+                             std::max(screen.top(), screen.bottom() + 1 - size.height() - border.height()));
+    window.move(x, y);
+    return kUiOk;
+}
+
+int InstallPanelKeyCallback(int panel, CtrlCallback callback, void* callbackData)
+{
+    Panel* p = FindPanel(panel);
+    if (p == nullptr) return kUiNoSuchPanel;
+    p->keyCallback = callback;
+    p->keyData = callbackData;
+    return kUiOk;
+}
+
 int InstallPanelCloseCallback(int panel, CtrlCallback callback, void* callbackData)
 {
     Panel* p = FindPanel(panel);
@@ -578,6 +698,8 @@ int SetCtrlVal(int panel, int control, int value)
         const int index = FindItemWithValue(*list, value);
         if (index < 0) return kUiOutOfRange;
         list->setCurrentIndex(index);
+    } else if (auto* bar = qobject_cast<QProgressBar*>(c->widget)) {
+        bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
     } else {
         return kUiWrongKind;
     }
@@ -614,6 +736,10 @@ int GetCtrlVal(int panel, int control, int& value)
     if (const auto* list = qobject_cast<QComboBox*>(c->widget)) {
         if (list->currentIndex() < 0) return kUiOutOfRange;
         return GetListItemValue(panel, control, list->currentIndex(), value);
+    }
+    if (const auto* bar = qobject_cast<QProgressBar*>(c->widget)) {
+        value = bar->value();
+        return kUiOk;
     }
     return kUiWrongKind;
 }
@@ -718,13 +844,45 @@ int SetCtrlTextColor(int panel, int control, int color)
     Control* c = FindControl(panel, control, result);
     if (c == nullptr) return result;
     if (!IsColor(color)) return kUiOutOfRange;
-    // The same colour again costs the widget no new style and its window no new layout.
-    bool ok = false;
-    if (c->widget->property("ctrlTextColor").toInt(&ok) == color && ok) return kUiOk;
-    // A style of the widget's own, so that the panel's style sheet cannot override it.
-    c->widget->setStyleSheet(QStringLiteral("color: %1;").arg(ColorOf(color).name()));
-    c->widget->setProperty("ctrlTextColor", color);
+    SetOwnColor(*c->widget, "ctrlTextColor", color);
     return kUiOk;
+}
+
+int SetCtrlFieldColor(int panel, int control, int color)
+{
+    int result = kUiOk;
+    Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    if (!IsColor(color)) return kUiOutOfRange;
+    SetOwnColor(*c->widget, "ctrlFieldColor", color);
+    return kUiOk;
+}
+
+int GetCtrlFieldColor(int panel, int control, int& color)
+{
+    int result = kUiOk;
+    const Control* c = FindControl(panel, control, result);
+    if (c == nullptr) return result;
+    bool ok = false;
+    const int set = c->widget->property("ctrlFieldColor").toInt(&ok);
+    if (ok) {
+        color = set;
+        return kUiOk;
+    }
+    // The designed colour, as the widget paints it.
+    c->widget->ensurePolished();
+    const QImage image = c->widget->grab(QRect(4, c->widget->height() / 2, 1, 1)).toImage();
+    color = image.isNull() ? 0 : static_cast<int>(image.pixel(0, 0) & 0xFFFFFFu);
+    return kUiOk;
+}
+
+int SetCtrlRange(int panel, int control, int minimum, int maximum)
+{
+    return WithWidget<QProgressBar>(panel, control, [=](QProgressBar& bar) -> int {
+        if (minimum > maximum) return kUiOutOfRange;
+        bar.setRange(minimum, maximum);
+        return kUiOk;
+    });
 }
 
 int GetCtrlTextColor(int panel, int control, int& color)

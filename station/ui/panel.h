@@ -15,15 +15,20 @@
 //   QAbstractButton  button (caption = its text)
 //   QTableWidget table (rows and cells, numbered from 1; an int property "stretchColumn"
 //                names the column that takes the width the others leave)
+//   QProgressBar bar (an integer value within its range)
 // The caption of any other control is the text of the QLabel whose buddy it is.
 //
 // Events: a callback gets the panel, the control, the event, its callback data and two
 // event data values. A button click, Enter in a text entry box, an operator's choice in
 // a list and a finished entry in a numeric field raise kEventCommit. Every key pressed in
 // a text entry box first raises kEventKeyPress with the key in eventData1: kEnterKey for
-// Enter, the character's code for a printable key, 0 for any other key. Closing a panel's
-// window raises kEventCommit on the panel's close callback with control 0. Changing a
-// control from code raises no event.
+// Enter, the character's code for a printable key, 0 for any other key; eventData2 holds
+// the key with its modifiers as KeyOfName gives it. A key pressed in the panel's window
+// that none of its controls takes (no control has the keyboard, or the one that has it
+// leaves the key) raises kEventKeyPress the same way on the panel's key callback with
+// control 0; a key held down raises it once. Closing a panel's window raises kEventCommit
+// on the panel's close callback with control 0. Changing a control from code raises no
+// event.
 //
 // Results: 0 or a handle on success, one of the negative UiResult codes on failure.
 // Everything runs on the one interface thread.
@@ -77,6 +82,13 @@ void QuitUserInterface(int code);
 // Runs call from the event loop the next time it handles events; a call posted before the
 // window system starts waits for it.
 void PostDeferredCall(std::function<void()> call);
+// Runs call from the event loop once the given seconds have passed (at the next handling
+// of events when they have when it is handled); needs the running window system.
+void PostDelayedCall(double seconds, std::function<void()> call);
+
+// The code of a key named as a keyboard shows it ("F5", "Space", "Ctrl+F1"), as eventData2
+// of a key press holds it; 0 for a name of no single key.
+int KeyOfName(const std::string& name);
 
 // Panels.
 
@@ -84,6 +96,7 @@ void PostDeferredCall(std::function<void()> call);
 // of 0 gives a top-level window, another handle a window kept above that panel. The panel
 // starts hidden. Returns its handle (> 0).
 int LoadPanel(int parentPanel, const std::string& fileName, int resourceId);
+// Shows the panel's window, shrunk to the screen's available area when larger (FitPanelToScreen).
 int DisplayPanel(int panel);
 int HidePanel(int panel);
 // Removes the panel (and the panels loaded with it as parent); its handle is then invalid.
@@ -95,7 +108,15 @@ int GetPanelVisible(int panel, bool& visible);
 // Moves the panel's window beside the other panel's: to its right, or to its left when the
 // screen has no room on the right, else as far right as the screen allows; top edges level.
 int PlacePanelBeside(int panel, int otherPanel);
+// Places the panel's window over the control of the other panel, in the control's place
+// and size, when the screen has no room beside that panel: a panel opened beside a
+// window that fills the screen then covers only that control.
+int PlacePanelBesideOrOver(int panel, int otherPanel, int control);
+// Shrinks the panel's window to the screen's available area when it is larger, keeping
+// it whole on the screen.
+int FitPanelToScreen(int panel);
 int InstallPanelCloseCallback(int panel, CtrlCallback callback, void* callbackData);
+int InstallPanelKeyCallback(int panel, CtrlCallback callback, void* callbackData);
 
 // Controls.
 
@@ -127,6 +148,12 @@ int SetCtrlMaxLength(int panel, int control, int length);
 int GetCtrlMaxLength(int panel, int control, int& length);
 int SetCtrlTextColor(int panel, int control, int color);
 int GetCtrlTextColor(int panel, int control, int& color);
+// The field colour: the background of a text display, the filled part of a bar. The
+// colour the panel's file designs stays until one is set.
+int SetCtrlFieldColor(int panel, int control, int color);
+int GetCtrlFieldColor(int panel, int control, int& color);
+// The range of a bar; SetCtrlVal with an int then sets its value, kept inside the range.
+int SetCtrlRange(int panel, int control, int minimum, int maximum);
 // Gives the control the keyboard focus (a barcode scanner types where the focus is).
 int SetActiveCtrl(int panel, int control);
 int GetActiveCtrl(int panel, int& control);

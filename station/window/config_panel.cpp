@@ -3,11 +3,13 @@
 #include "config_panel.h"
 
 #include "main_window.h"
+#include "measurement_panel.h"
 #include "meid_panels.h"
 #include "message_box.h"
 #include "panel.h"
 #include "settings.h"
 #include "station_files.h"
+#include "status_line.h"
 #include "system_config.h"
 #include "text_fields.h"
 
@@ -108,6 +110,8 @@ void AdaptMainPanel()
     SetCtrlVisible(main, kStart, allocated);
     SetCtrlVisible(main, kInputMEID, !allocated);
     if (!allocated) SetActiveCtrl(main, kInputMEID);
+    ShowMeasurementLimits();
+    ShowStatus(Status::Ready);
 }
 } // namespace
 
@@ -127,7 +131,7 @@ int ConfigPara(int, int, int event, void*, int, int)
     InstallCtrlCallback(handle, ConfigPanel::kOK, ConfigOK, nullptr);
     InstallCtrlCallback(handle, ConfigPanel::kCancel, ConfigCancel, nullptr);
     InstallPanelCloseCallback(handle, ConfigCancel, nullptr);
-    PlacePanelBeside(handle, Mainhandle());
+    PlacePanelBesideOrOver(handle, Mainhandle(), MainPanel::kResultTable);
     DisplayPanel(handle);
     RedrawConfigPanel();
     UpdataConfigPanel();

@@ -5,6 +5,7 @@
 #include "meid_panels.h"
 #include "panel.h"
 #include "settings.h"
+#include "verdict_display.h"
 
 #include <iterator>
 #include <string>
@@ -17,7 +18,7 @@ constexpr int kEntryControls[] = {MainPanel::kInputMEID, MainPanel::kStart, Main
 // The window as it was before connecting began.
 struct BeforeConnecting {
     bool connecting = false;
-    std::string verdict;
+    VerdictState verdict = VerdictState::Ready;
     bool dimmed[std::size(kEntryControls)] = {};
     int activeCtrl = 0;
 };
@@ -36,6 +37,7 @@ void DiscardMainPanel()
     if (gMainPanel > 0) DiscardPanel(gMainPanel);
     gMainPanel = 0;
     gBeforeConnecting = {};
+    ResetVerdictDisplay();
 }
 
 int Mainhandle()
@@ -54,8 +56,12 @@ void RedrawMainUIR()
     SetCtrlVal(panel, kFailCaption, "FAIL");
     SetCtrlVal(panel, kRatioCaption, "Ratio");
     SetCtrlCaption(panel, kStart, "START");
+    SetCtrlCaption(panel, kMeasurements, "Measurements");
+    SetCtrlCaption(panel, kOffCurrent, "Off current");
+    SetCtrlCaption(panel, kOnCurrent, "Power-on current");
     SetMenuBarEntryName(panel, kConfigMenu, "Config");
     SetMenuBarEntryName(panel, kStartMenu, "Start test");
+    SetMenuBarEntryName(panel, kQuitMenu, "Quit");
     SetTableColumnLabel(panel, kResultTable, 1, "No.");
     SetTableColumnLabel(panel, kResultTable, 2, "Test item");
     SetTableColumnLabel(panel, kResultTable, 3, "Result");
@@ -70,13 +76,13 @@ void ShowConnecting(bool connecting)
     if (connecting) {
         before = {};
         before.connecting = true;
-        GetCtrlVal(panel, MainPanel::kVerdict, before.verdict);
+        before.verdict = ShownVerdict();
         GetActiveCtrl(panel, before.activeCtrl);
         for (std::size_t i = 0; i < std::size(kEntryControls); ++i) {
             GetCtrlDimmed(panel, kEntryControls[i], before.dimmed[i]);
             SetCtrlDimmed(panel, kEntryControls[i], true);
         }
-        SetCtrlVal(panel, MainPanel::kVerdict, ProdInfo.Language == 1 ? "Connecting" : "正在连接");
+        ShowVerdict(VerdictState::Connecting);
         ProcessDrawEvents();
         return;
     }
@@ -86,6 +92,6 @@ void ShowConnecting(bool connecting)
     ProcessSystemEvents();
     for (std::size_t i = 0; i < std::size(kEntryControls); ++i)
         SetCtrlDimmed(panel, kEntryControls[i], before.dimmed[i]);
-    SetCtrlVal(panel, MainPanel::kVerdict, before.verdict);
+    ShowVerdict(before.verdict);
     if (before.activeCtrl > 0) SetActiveCtrl(panel, before.activeCtrl);
 }

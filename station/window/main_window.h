@@ -15,7 +15,8 @@ int Mainhandle();
 
 // Gives the main panel its English texts: the captions of the MEID input box, the last
 // MEID display, the print-label and Start buttons, the texts beside the counters, the
-// configuration menu entry, the column headings of the result table and the window title.
+// measurement panel, the menu entries, the column headings of the result table and the
+// window title.
 void RedrawMainUIR();
 
 // While start-up connects to the supply (which may keep it waiting for half a minute): the

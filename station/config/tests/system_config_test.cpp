@@ -241,6 +241,8 @@ TEST_F(SystemConfigTest, UnusableOptionalKeysWarnAndTakeTheirDefaults)
         {true, "DiagPortPattern", "/dev/tty%d%d", &WorkstationSettings::DiagPortPattern, "/dev/ttyUSB%d"},
         {true, "DiagPortPattern", "/dev/tty%", &WorkstationSettings::DiagPortPattern, "/dev/ttyUSB%d"},
         {true, "MEIDStoreDir", "MEID", &WorkstationSettings::MEIDStoreDir, "/var/lib/meid/store"},
+        {true, "StartKey", "F5 F6", &WorkstationSettings::StartKey, "F5"},
+        {true, "StartKey", "FootSwitch", &WorkstationSettings::StartKey, "F5"},
     };
     for (const auto& c : cases) {
         StationFolder fresh(station.Dir());
@@ -260,6 +262,26 @@ TEST_F(SystemConfigTest, UnusableOptionalKeysWarnAndTakeTheirDefaults)
     station.SetCommon("DiagPortPattern", "/dev/x%%%d");
     EXPECT_EQ(Read(), 1);
     EXPECT_EQ(Workstation.DiagPortPattern, "/dev/x%%%d");
+}
+
+TEST_F(SystemConfigTest, StartKeyAndVerdictHold)
+{
+    ASSERT_EQ(Read(), 1);
+    EXPECT_EQ(Workstation.StartKey, "F5");
+    EXPECT_EQ(Workstation.VerdictHoldSeconds, 0);
+    station.SetCommon("StartKey", "Ctrl+F9");
+    station.SetCommon("VerdictHoldSeconds", "3");
+    ASSERT_EQ(Read(), 1);
+    EXPECT_EQ(Workstation.StartKey, "Ctrl+F9");
+    EXPECT_EQ(Workstation.VerdictHoldSeconds, 3);
+    EXPECT_TRUE(messages.Messages().empty());
+    for (const char* hold : {"-1", "soon", "7200"}) {
+        station.SetCommon("VerdictHoldSeconds", hold);
+        ASSERT_EQ(Read(), 1);
+        EXPECT_EQ(Workstation.VerdictHoldSeconds, 0) << hold;
+        ASSERT_FALSE(messages.Messages().empty());
+        EXPECT_NE(messages.Messages().back().text.find("VerdictHoldSeconds"), std::string::npos);
+    }
 }
 
 TEST_F(SystemConfigTest, LookupOfAnyKeyOfTheFileLastRead)

@@ -17,6 +17,7 @@
 #include "station_log.h"
 #include "supply_discovery.h"
 #include "supply_operations.h"
+#include "verdict_display.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -95,7 +96,7 @@ TEST(Cycle, WritesEnteredMeidIntoEmptyHandset)
     ASSERT_FALSE(out.rows.empty());
     EXPECT_TRUE(std::regex_match(out.rows.back().result, std::regex(" ?[0-9]+\\.[0-9]{2}s"))) << out.rows.back().result;
     EXPECT_EQ(out.verdict, "PASS");
-    EXPECT_EQ(out.verdictColor, kColorGreen);
+    EXPECT_EQ(out.verdictColor, ColorsOf(VerdictState::Pass).field);
 
     EXPECT_EQ(bench.Handset().Meid().value_or(""), "A0000000002329");
     const handset_sim::ProcessFlags marked{1, 1, 1, 0, 0, 0, 0, 0};
@@ -233,14 +234,16 @@ const FailCase kCases[] = {
          b.Supply().SetFault(supply_sim::SupplyFault::NotANumber);
      },
      "A0000000002329", "Off current test (  0 u) ErrCode=ES03", "FAIL"},
-    // The off-current reading that times out is answered after the next query: its answer
-    // must not be taken for a later reading (it made 90 mA read as 72 mA and pass).
+    // The off-current reading that times out is answered after the next query. A reading
+    // the station waited for in vain is the supply's fault: the off-current test fails on
+    // it at once, and its late answer is taken for no later reading (it made 90 mA read as
+    // 72 mA and pass).
     {"LateReadingIsNotTakenForALaterOne",
      [](StationBench& b) {
          b.Supply().SetOnCurrent(90e-3);
          b.Supply().SetLateReadings(std::chrono::milliseconds(5500), 1);
      },
-     "A0000000002329", "Power on current test( 90 mA) ErrCode=ES04", "FAIL"},
+     "A0000000002329", "Off current test (  0 u) ErrCode=ES03", "FAIL"},
     // What a handset says reaches the result file on the lines it belongs to.
     {"ModelWithLineBreaks", [](StationBench& b) { b.Handset().SetModel("X\r\n[End]"); }, "A0000000002329",
      "Check model fail(X\r\n[End]) ErrCode=ES09", "FAIL",

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -457,6 +459,102 @@ TEST_F(PanelTest, ClickAndEnterAreCommitsAndKeysArePresses)
     gEvents.clear();
     QTest::mouseClick(Widget(kStart), Qt::LeftButton);
     EXPECT_TRUE(gEvents.empty()) << "a dimmed button takes no click";
+}
+
+TEST_F(PanelTest, KeysNoControlTakesGoToThePanelsKeyCallbackOnce)
+{
+    using namespace MainPanel;
+    int data = 0;
+    std::vector<std::pair<int, int>> keys; // eventData1 and eventData2 of each key callback
+    static std::vector<std::pair<int, int>>* seen = nullptr;
+    seen = &keys;
+    InstallPanelKeyCallback(
+        panel,
+        [](int, int control, int event, void*, int key, int combination) {
+            if (control == 0 && event == kEventKeyPress) seen->emplace_back(key, combination);
+            return 0;
+        },
+        &data);
+    InstallCtrlCallback(panel, kInputMEID, Record, &data);
+    SetCtrlVisible(panel, kInputMEID, false); // the allocated mode: nothing takes the keyboard
+    QWidget* window = PanelWindow(panel);
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_F5);
+    QTest::keyClick(window, Qt::Key_F5, Qt::NoModifier, -1);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(window, &held);
+    const std::vector<std::pair<int, int>> expected = {{' ', Qt::Key_Space}, {0, Qt::Key_F5}, {0, Qt::Key_F5}};
+    EXPECT_EQ(keys, expected) << "a key held down counts once";
+    EXPECT_EQ(KeyOfName("F5"), static_cast<int>(Qt::Key_F5));
+    EXPECT_EQ(KeyOfName(" Ctrl+F1 "), (Qt::ControlModifier | Qt::Key_F1).toCombined());
+    EXPECT_EQ(KeyOfName("no key"), 0);
+    EXPECT_EQ(KeyOfName("F5, F6"), 0);
+
+    // A key typed into a text entry box is the box's alone, even one the box leaves.
+    keys.clear();
+    SetCtrlVisible(panel, kInputMEID, true);
+    Widget(kInputMEID)->setFocus();
+    QTest::keyClick(Widget(kInputMEID), Qt::Key_Return);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_FALSE(gEvents.empty());
+}
+
+TEST_F(PanelTest, FieldColourFillsTheDisplayAndABarsPart)
+{
+    using namespace MainPanel;
+    int color = -1;
+    ASSERT_EQ(SetCtrlFieldColor(panel, kVerdict, 0x1B7D36), kUiOk);
+    ASSERT_EQ(SetCtrlTextColor(panel, kVerdict, 0xFFFFFF), kUiOk);
+    GetCtrlFieldColor(panel, kVerdict, color);
+    EXPECT_EQ(color, 0x1B7D36);
+    QWidget* verdict = Widget(kVerdict);
+    const QImage painted = verdict->grab().toImage();
+    EXPECT_EQ(painted.pixel(5, verdict->height() - 5) & 0xFFFFFFu, 0x1B7D36u) << "the whole box";
+    GetCtrlTextColor(panel, kVerdict, color);
+    EXPECT_EQ(color, 0xFFFFFF) << "the text colour stays beside the field colour";
+    EXPECT_EQ(SetCtrlFieldColor(panel, kVerdict, -1), kUiOutOfRange);
+
+    ASSERT_EQ(SetCtrlRange(panel, kOffBar, 10, 100), kUiOk);
+    EXPECT_EQ(SetCtrlRange(panel, kOffBar, 100, 10), kUiOutOfRange);
+    EXPECT_EQ(SetCtrlRange(panel, kVerdict, 0, 1), kUiWrongKind);
+    int value = 0;
+    for (const auto& [set, shown] : {std::pair{50, 50}, {5, 10}, {500, 100}}) {
+        SetCtrlVal(panel, kOffBar, set);
+        GetCtrlVal(panel, kOffBar, value);
+        EXPECT_EQ(value, shown) << set;
+    }
+}
+
+TEST_F(PanelTest, PanelBesideAWindowThatFillsTheScreenGoesOverTheControlGiven)
+{
+    // The main panel on a screen of 1024 x 768 that it fills.
+    CloseUserInterface();
+    const std::string screen = folder / "screen.json";
+    WriteTextFile(screen, R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": 1024, "height": 768}]})");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string before = platform != nullptr ? platform : "offscreen";
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).c_str(), 1);
+    ASSERT_TRUE(StartUserInterface(0, nullptr));
+    ::setenv("QT_QPA_PLATFORM", before.c_str(), 1);
+    panel = LoadPanel(0, MainPanelSource(), MainPanel::kResource);
+    ASSERT_GT(panel, 0);
+    QWidget* window = PanelWindow(panel);
+    window->setGeometry(window->screen()->availableGeometry());
+    ASSERT_EQ(DisplayPanel(panel), kUiOk);
+    QApplication::processEvents();
+
+    const int other = LoadPanel(panel, ConfigPanelSource(), ConfigPanel::kResource);
+    ASSERT_GT(other, 0);
+    ASSERT_EQ(PlacePanelBesideOrOver(other, panel, MainPanel::kResultTable), kUiOk);
+    ASSERT_EQ(DisplayPanel(other), kUiOk);
+    const auto global = [this](int control) {
+        QWidget* w = Widget(control);
+        return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    };
+    const QRect placed = PanelWindow(other)->frameGeometry();
+    EXPECT_TRUE(global(MainPanel::kResultTable).adjusted(-4, -4, 4, 4).contains(placed)) << "over the table only";
+    EXPECT_FALSE(placed.intersects(global(MainPanel::kVerdict)));
+    EXPECT_FALSE(placed.intersects(global(MainPanel::kInputMEID)));
 }
 
 TEST_F(PanelTest, MenuEntryIsEnabledByItsCallback)
