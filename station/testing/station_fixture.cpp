@@ -64,7 +64,11 @@ int StationBench::RunOperator(const std::function<void()>& actions)
     // Our own VISA, whatever this machine has installed; and the supply set up afresh.
     SetVisaLibraryNames({});
     ResetSupplyState();
-    return RunStationWith(station_.Dir(), actions);
+    const WaitClockScope clock(clock_);
+    TakeWaitTally();
+    const int result = RunStationWith(station_.Dir(), actions);
+    waits_ = TakeWaitTally();
+    return result;
 }
 
 void StationBench::TypeMeid(const std::string& text)

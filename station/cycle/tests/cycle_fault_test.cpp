@@ -182,6 +182,7 @@ class SupplyFaultAtThePowerOnTest : public ::testing::TestWithParam<SupplyFault>
 TEST_P(SupplyFaultAtThePowerOnTest, FailsThatTestAndTheNextCyclePasses)
 {
     StationBench bench;
+    bench.UseRealClock(); // the fault comes in the wait after the output is set, while the supply takes it
     Outcome faulted;
     Outcome next;
     int connectionsAfterFault = -1;
