@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -37,7 +39,20 @@ constexpr auto kAwake = std::chrono::microseconds(200);
 constexpr auto kRowEventGap = std::chrono::milliseconds(20);
 
 WaitTally gTally;
+
+#ifdef MEID_TEST_HOOKS
+// The tests' build runs the whole program on the test clock when its environment says so
+// (MEID_TEST_WAIT_CLOCK=test), for the tests of what its cycles do; an installed program
+// never reads this.
+WaitClock StartingClock()
+{
+    const char* clock = std::getenv("MEID_TEST_WAIT_CLOCK");
+    return clock != nullptr && std::string_view(clock) == "test" ? WaitClock::kTest : WaitClock::kReal;
+}
+WaitClock gClock = StartingClock();
+#else
 WaitClock gClock = WaitClock::kReal;
+#endif
 
 // When the window last handled its events.
 Clock::time_point gLastEvents;
