@@ -274,6 +274,7 @@ int main(int argc, char** argv)
     if (cycles < kMinCycles) Fail("at least " + std::to_string(kMinCycles) + " cycles");
 
     StationBench bench;
+    bench.UseRealClock();
     std::vector<Cycle> measured;
     double missingHandset = 0;
     const int result = bench.RunOperator([&] {

@@ -42,7 +42,10 @@ function(meid_test target)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# A libFuzzer target, run by CTest for a bounded time.
+# A libFuzzer target, run by CTest for a bounded time from its seed corpus in the tree
+# (fuzz/corpus/<target>: valid inputs and every input that once found a fault), new inputs
+# kept in the build folder, a crashing input written there as <target>-crash-<hash>. A
+# second test runs each seed input once, so a fault found before stays mended.
 function(meid_fuzzer target)
     cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_SECONDS)
@@ -54,6 +57,12 @@ function(meid_fuzzer target)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS})
     meid_warnings(${target})
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${target}_corpus)
+    set(seeds ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})
+    if(NOT IS_DIRECTORY ${seeds})
+        message(FATAL_ERROR "${target} has no seed corpus ${seeds}")
+    endif()
     file(MAKE_DIRECTORY ${corpus})
-    add_test(NAME ${target} COMMAND ${target} -max_total_time=${ARG_SECONDS} -timeout=5 -rss_limit_mb=2048 ${corpus})
+    set(options -timeout=5 -rss_limit_mb=2048 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${target}-)
+    add_test(NAME ${target} COMMAND ${target} -max_total_time=${ARG_SECONDS} ${options} ${corpus} ${seeds})
+    add_test(NAME ${target}_seeds COMMAND ${target} -runs=0 ${options} ${seeds})
 endfunction()

@@ -24,10 +24,14 @@ find_postgresql() {
     [ -x "$pg_bin/pg_ctl" ] || { echo "PostgreSQL server programs not found" >&2; return 1; }
 }
 
-# Starts the server of the folder pg_dir on a loopback port.
+# Starts the server of the folder pg_dir on a loopback port. The cluster is thrown away, so
+# it makes nothing durable against a failure of the machine itself (no fsync, no full-page
+# writes); every commit still reaches the system before it returns, so a server stopped at
+# once (halt_test_postgresql) keeps it.
 run_postgresql() {
     pg_as_owner "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w -t 60 \
-        -o "-c listen_addresses=127.0.0.1 -p $1 -c unix_socket_directories=$pg_dir" start >/dev/null
+        -o "-c listen_addresses=127.0.0.1 -p $1 -c unix_socket_directories=$pg_dir -c fsync=off -c full_page_writes=off" \
+        start >/dev/null
 }
 
 start_test_postgresql() {

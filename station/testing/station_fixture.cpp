@@ -69,7 +69,11 @@ int StationBench::RunOperator(const std::function<void()>& actions)
     SetVisaLibraryNames({});
     ReachSimulatedSupply(*supply_);
     ResetSupplyState();
-    return RunStationWith(station_.Dir(), actions);
+    const WaitClockScope clock(clock_);
+    TakeWaitTally();
+    const int result = RunStationWith(station_.Dir(), actions);
+    waits_ = TakeWaitTally();
+    return result;
 }
 
 void StationBench::TypeMeid(const std::string& text)

@@ -2,7 +2,9 @@
 // (test_support.h's, product DEMO unless named) set up for stand-alone writing with a supply, a
 // simulated handset on a pseudo-terminal and a simulated supply on loopback behind a VISA
 // alias. RunOperator starts the real station in-process, lets the given actions run from
-// its event loop as an operator would, and quits it.
+// its event loop as an operator would, and quits it. The station's waits keep the test
+// clock there (delay.h), unless the bench is put on the real one: the tally still counts
+// every wait the station asked for.
 #pragma once
 
 #include "handset_simulator.h"
@@ -36,6 +38,11 @@ public:
 
     // Starts the station, runs actions from its event loop, quits; main's result.
     int RunOperator(const std::function<void()>& actions);
+    // The station's waits take their time in the runs from now on: for what depends on
+    // time passing (a late answer, a benchmark).
+    void UseRealClock() { clock_ = WaitClock::kReal; }
+    // What the station's waits asked for in the last run, on whichever clock.
+    const WaitTally& Waits() const { return waits_; }
 
     // Operator actions and what the operator sees (inside RunOperator).
     void TypeMeid(const std::string& text);
@@ -56,4 +63,6 @@ private:
     std::unique_ptr<supply_sim::SupplySimulator> supply_;
     StationFolder station_;
     MessageRecorder messages_;
+    WaitClock clock_ = WaitClock::kTest;
+    WaitTally waits_;
 };

@@ -47,6 +47,10 @@ private:
     int fd_ = -1;
 };
 
+// The entry of a program's environment that puts its waits on the test clock (delay.h), for
+// the tests of what its cycles do; the tests' build (MEID_TEST_HOOKS) reads it.
+inline constexpr const char* kTestWaitClock = "MEID_TEST_WAIT_CLOCK=test";
+
 // The program running on its station folder, its output appended to a log; killed at the end.
 // environment: further "NAME=value" entries for it.
 class StationProcess {

@@ -1,9 +1,11 @@
 // Helpers for the station's tests: a temporary folder per test (with HOME pointed into
-// it, since the station keeps its password key under the home folder),
-// a recorder that takes the station's message boxes, text-file helpers, and a station
+// it, since the station keeps its password key under the home folder), the clock of the
+// station's waits for a while, a recorder that takes the station's message boxes, text-file helpers, and a station
 // folder laid out like an installed station with the product DEMO (and a local MEID store
 // of its own inside it).
 #pragma once
+
+#include "delay.h"
 
 #include <functional>
 #include <optional>
@@ -31,6 +33,18 @@ private:
     std::string oldHome_;
     bool hadHome_ = false;
     std::optional<std::string> oldConfigHome_;
+};
+
+// The station's waits keep the given clock while it lives (delay.h), then the one before.
+class WaitClockScope {
+public:
+    explicit WaitClockScope(WaitClock clock) : before_(CurrentWaitClock()) { SetWaitClock(clock); }
+    WaitClockScope(const WaitClockScope&) = delete;
+    WaitClockScope& operator=(const WaitClockScope&) = delete;
+    ~WaitClockScope() { SetWaitClock(before_); }
+
+private:
+    WaitClock before_;
 };
 
 struct Message {

@@ -142,7 +142,7 @@ TEST_P(KilledBeforeTheWriteTest, TheTakenMeidStaysTakenAndTheNextStartFindsTheSt
     ASSERT_EQ(MakeLinePool(login, product, kPoolSize), "");
 
     LineStation station(product, login, 0);
-    ASSERT_EQ(station.Start({}), "");
+    ASSERT_EQ(station.Start({kTestWaitClock}), "");
     handset_sim::HandsetSimulator& handset = station.Bench().Handset();
     // The MEID is taken from the pool before it is written: killed as the write reaches the
     // handset, which neither carries it out nor answers.
@@ -171,7 +171,7 @@ TEST_P(KilledBeforeTheWriteTest, TheTakenMeidStaysTakenAndTheNextStartFindsTheSt
 
     // The next start: the handset answers again and passes with another MEID.
     handset.SetSilent(false);
-    ASSERT_EQ(station.Start({}), "");
+    ASSERT_EQ(station.Start({kTestWaitClock}), "");
     LineCycle next;
     ASSERT_EQ(station.RunCycle(1, next), "");
     station.Kill();

@@ -68,7 +68,7 @@ void LineSoakTest::RunLine(bool lowerCaseTwin)
     ASSERT_EQ(MakeLinePool(login_, product_, kPoolSize, lowerCaseTwin), "");
     std::vector<std::unique_ptr<LineStation>> line;
     for (int s = 0; s < kStations; ++s) line.push_back(std::make_unique<LineStation>(product_, login_, s));
-    for (auto& station : line) ASSERT_EQ(station->Start({}), "");
+    for (auto& station : line) ASSERT_EQ(station->Start({kTestWaitClock}), "");
 
     // Every station starts each cycle at the same moment, as one operator's round of the line.
     for (int cycle = 0; cycle < kCycles; ++cycle) {

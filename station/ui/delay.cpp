@@ -1,8 +1,9 @@
 // Waits on the window's event loop. A wait blocks in the event loop until an event comes
 // or a wake-up timer set shortly before its deadline fires, and sleeps the last stretch
-// without events so that it ends on the deadline itself. Keeps the tally of the waits
-// asked for, and when the window last handled its events, so that the rows of a step
-// between two waits leave the window's work to the next wait.
+// without events so that it ends on the deadline itself; on the test clock it only
+// handles the events waiting. Keeps the tally of the waits asked for, and when the window
+// last handled its events, so that the rows of a step between two waits leave the
+// window's work to the next wait.
 #include "delay.h"
 
 #include "paint_pacing.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -36,6 +39,20 @@ constexpr auto kAwake = std::chrono::microseconds(200);
 constexpr auto kRowEventGap = std::chrono::milliseconds(20);
 
 WaitTally gTally;
+
+#ifdef MEID_TEST_HOOKS
+// The tests' build runs the whole program on the test clock when its environment says so
+// (MEID_TEST_WAIT_CLOCK=test), for the tests of what its cycles do; an installed program
+// never reads this.
+WaitClock StartingClock()
+{
+    const char* clock = std::getenv("MEID_TEST_WAIT_CLOCK");
+    return clock != nullptr && std::string_view(clock) == "test" ? WaitClock::kTest : WaitClock::kReal;
+}
+WaitClock gClock = StartingClock();
+#else
+WaitClock gClock = WaitClock::kReal;
+#endif
 
 // When the window last handled its events.
 Clock::time_point gLastEvents;
@@ -71,22 +88,33 @@ void Wait(double seconds)
     const double cpu = ThreadCpuSeconds();
     const double painting = PaintTallySoFar().cpuSeconds;
     const auto deadline = std::chrono::time_point_cast<Clock::duration>(start + std::chrono::duration<double>(seconds));
-    if (seconds <= 0) {
-        ProcessSystemEvents();
-    } else {
+    const bool waits = seconds > 0 && gClock == WaitClock::kReal;
+    if (waits) {
         WaitUntil(deadline);
+    } else {
+        ProcessSystemEvents();
     }
     ++gTally.waits;
     gTally.seconds += seconds > 0 ? seconds : 0;
     gTally.cpuSeconds += ThreadCpuSeconds() - cpu;
     gTally.paintCpuSeconds += PaintTallySoFar().cpuSeconds - painting;
-    if (seconds > 0) {
+    if (waits) {
         const double late = std::chrono::duration<double>(Clock::now() - deadline).count();
         gTally.maxLateSeconds = std::max(gTally.maxLateSeconds, late);
     }
 }
 
 } // namespace
+
+void SetWaitClock(WaitClock clock)
+{
+    gClock = clock;
+}
+
+WaitClock CurrentWaitClock()
+{
+    return gClock;
+}
 
 void Delay(double seconds)
 {

@@ -1,10 +1,18 @@
 // Waits that keep the window painting and answering while the station waits on a handset
-// or an instrument, and the tally of what they asked for.
+// or an instrument, the clock they keep, and the tally of what they asked for.
 #pragma once
 
 // Waits the given seconds, handling the window's events meanwhile: it sleeps until the next
 // event or the deadline, and ends on the deadline.
 void Delay(double seconds);
+
+// The clock the waits keep. On the real one a wait takes its time. On the test clock it
+// handles the window's waiting events once and ends at once, as though its time had
+// passed: for tests of what a cycle does rather than of how long it takes. The tally
+// counts the waits alike on both.
+enum class WaitClock { kReal, kTest };
+void SetWaitClock(WaitClock clock);
+WaitClock CurrentWaitClock();
 
 // The same wait, taken only because a step tries again (a current measured once more, a
 // handset connected again); the tally counts it apart as well.

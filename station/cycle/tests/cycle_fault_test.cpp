@@ -187,13 +187,17 @@ TEST_P(SupplyFaultAtThePowerOnTest, FailsThatTestAndTheNextCyclePasses)
     int connectionsAfterFault = -1;
     std::size_t messagesAfterFault = 0;
     bench.RunOperator([&] {
-        faulted = CycleWithFault(
-            bench,
-            [&] {
-                const auto sent = bench.Supply().Commands();
-                return std::find(sent.begin(), sent.end(), "CURR 1.000000\n") != sent.end();
-            },
-            [&] { GetParam().fault(bench.Supply()); });
+        {
+            // The fault comes in the wait after the output is set, while the supply takes it.
+            const WaitClockScope clock(WaitClock::kReal);
+            faulted = CycleWithFault(
+                bench,
+                [&] {
+                    const auto sent = bench.Supply().Commands();
+                    return std::find(sent.begin(), sent.end(), "CURR 1.000000\n") != sent.end();
+                },
+                [&] { GetParam().fault(bench.Supply()); });
+        }
         connectionsAfterFault = bench.Handset().Connections();
         messagesAfterFault = bench.Messages().size();
         bench.Supply().SetFault(supply_sim::SupplyFault::None);

@@ -97,6 +97,11 @@ TEST(Cycle, WritesEnteredMeidIntoEmptyHandset)
     EXPECT_TRUE(std::regex_match(out.rows.back().result, std::regex(" ?[0-9]+\\.[0-9]{2}s"))) << out.rows.back().result;
     EXPECT_EQ(out.verdict, "PASS");
     EXPECT_EQ(out.verdictColor, ColorsOf(VerdictState::Pass).field);
+    // The cycle asked for its fixed waits (0.2 s powering, 1.0 s each after the power key
+    // and before the checks, 0.5 s at the end; no power-key or start delay set), none again.
+    EXPECT_EQ(bench.Waits().waits, 7);
+    EXPECT_NEAR(bench.Waits().seconds, 2.7, 1e-9);
+    EXPECT_EQ(bench.Waits().retries, 0);
 
     EXPECT_EQ(bench.Handset().Meid().value_or(""), "A0000000002329");
     const handset_sim::ProcessFlags marked{1, 1, 1, 0, 0, 0, 0, 0};

@@ -1,10 +1,12 @@
 // What the instrument tests share: our own VISA chosen for the run (no system library is
 // taken, whatever the machine has installed), aliases from GPIB names to simulators, the
-// message boxes collected instead of shown, English texts, and the run-state of the
-// instrument layer and the settings put back after each test.
+// message boxes collected instead of shown, English texts, the operations' waits on the
+// test clock, and the run-state of the instrument layer and the settings put back after
+// each test.
 #pragma once
 
 #include "builtin_visa.h"
+#include "delay.h"
 #include "message_box.h"
 #include "settings.h"
 #include "supply_discovery.h"
@@ -34,10 +36,12 @@ protected:
         SetMessageHandler([this](const std::string& title, const std::string& text) { messages_.push_back(title + " / " + text); });
         error = {};
         ProdInfo.Language = 1;
+        SetWaitClock(WaitClock::kTest);
     }
 
     void TearDown() override
     {
+        SetWaitClock(WaitClock::kReal);
         ResetSupplyState();
         ResetSettings();
         ReachSystemSupplies();

@@ -1,5 +1,6 @@
 // A station folder for the label tests: the product DEMO with its settings read, a Result
-// folder, the label printer set to a file of the test's own, and today's date texts.
+// folder, the label printer set to a file of the test's own, the waits on the test clock,
+// and today's date texts.
 #pragma once
 
 #include "test_support.h"
@@ -29,6 +30,7 @@ protected:
     std::string TemplatePath() const;
     std::string PrintFile() const;
 
+    WaitClockScope clock{WaitClock::kTest};
     TempFolder folder;
     StationFolder station{folder.Path() + "/station"};
     MessageRecorder messages;

@@ -1,5 +1,6 @@
-// Waits and the pacing of paints on Qt's offscreen platform: what the wait tally counts, a
-// window that keeps answering while the station waits, and a burst of changes drawn once.
+// Waits and the pacing of paints on Qt's offscreen platform: what the wait tally counts on
+// the real clock and the test clock, a window that keeps answering while the station
+// waits, and a burst of changes drawn once.
 #include "delay.h"
 #include "paint_pacing.h"
 #include "panel.h"
@@ -54,6 +55,26 @@ TEST_F(WindowTest, TallyCountsWhatTheWaitsAskedFor)
     EXPECT_GE(elapsed.count(), 0.03) << "no wait ends before its deadline";
     EXPECT_GE(tally.maxLateSeconds, 0.0);
     EXPECT_EQ(TakeWaitTally().waits, 0) << "taking the tally starts a new one";
+}
+
+TEST_F(WindowTest, TestClockEndsEachWaitAtOnceAndTalliesIt)
+{
+    SetWaitClock(WaitClock::kTest);
+    bool handled = false;
+    QTimer::singleShot(0, [&handled] { handled = true; });
+    const auto start = std::chrono::steady_clock::now();
+    Delay(30);
+    RetryDelay(10);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    SetWaitClock(WaitClock::kReal);
+    EXPECT_TRUE(handled) << "the window answers in a wait of the test clock too";
+    EXPECT_LT(elapsed.count(), 5.0);
+    const WaitTally tally = TakeWaitTally();
+    EXPECT_EQ(tally.waits, 2);
+    EXPECT_DOUBLE_EQ(tally.seconds, 40);
+    EXPECT_EQ(tally.retries, 1);
+    EXPECT_DOUBLE_EQ(tally.retrySeconds, 10);
+    EXPECT_EQ(tally.maxLateSeconds, 0.0);
 }
 
 TEST_F(WindowTest, WindowAnswersDuringAWait)

@@ -436,21 +436,18 @@ TEST_P(DatabaseWriteTest, WrittenMeidWhoseReadBackCannotBeReadStaysProduced)
 // A write that fails may still have reached the handset: its MEID goes back to the pool
 // only when the handset shows none, is produced when the handset holds it, and stays taken
 // when the handset shows nothing. The next handset gets the MEID the pool then offers.
-TEST_P(DatabaseWriteTest, FailedWriteGivesTheMeidBackOnlyWhenTheHandsetShowsItDoesNotHoldIt)
-{
-    const struct {
-        const char* name;
-        std::function<void(handset_sim::HandsetSimulator&)> fault;
-        const char* inHandset;
-        int status;
-        std::string next;
-    } cases[] = {
-        {"refused", [](auto& h) { h.RefuseWrites(1943, 3); }, "none", 0, kFirst},
-        {"carried out, answers broken", [](auto& h) { h.CorruptWriteAnswers(1943, 3); }, kFirst.c_str(), 2, kSecond},
-        {"hangs at the write", [](auto& h) { h.HangAtWrite(1943); }, "none", 1, kSecond},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+// Each case is a test of its own, so that they run side by side.
+struct FailedWrite {
+    std::function<void(handset_sim::HandsetSimulator&)> fault;
+    const char* inHandset;
+    int status;
+    std::string next;
+};
+
+class FailedWriteGivesTheMeidBackOnlyWhenTheHandsetShowsItDoesNotHoldIt : public DatabaseWriteTest {
+protected:
+    void Check(const FailedWrite& c)
+    {
         AllocatePool(kFirst, kSecond);
         bench_.Handset().EraseItem(1943);
         c.fault(bench_.Handset());
@@ -472,9 +469,22 @@ TEST_P(DatabaseWriteTest, FailedWriteGivesTheMeidBackOnlyWhenTheHandsetShowsItDo
         EXPECT_EQ(Status(kFirst), c.next == kFirst ? 2 : c.status);
         EXPECT_FALSE(next.empty()) << "the next handset is written with " << c.next;
         EXPECT_EQ(InHandset(), c.next);
-        verdicts_.clear();
-        Run({"DELETE FROM " + Table("MEIDBlock_"), "DELETE FROM " + Table("Project_")});
     }
+};
+
+TEST_P(FailedWriteGivesTheMeidBackOnlyWhenTheHandsetShowsItDoesNotHoldIt, Refused)
+{
+    Check({[](auto& h) { h.RefuseWrites(1943, 3); }, "none", 0, kFirst});
+}
+
+TEST_P(FailedWriteGivesTheMeidBackOnlyWhenTheHandsetShowsItDoesNotHoldIt, CarriedOutAnswersBroken)
+{
+    Check({[](auto& h) { h.CorruptWriteAnswers(1943, 3); }, kFirst.c_str(), 2, kSecond});
+}
+
+TEST_P(FailedWriteGivesTheMeidBackOnlyWhenTheHandsetShowsItDoesNotHoldIt, HangsAtTheWrite)
+{
+    Check({[](auto& h) { h.HangAtWrite(1943); }, "none", 1, kSecond});
 }
 
 TEST_P(DatabaseWriteTest, MeidOfAHandsetIsNeverGivenBackToThePool)
@@ -884,5 +894,7 @@ std::string BackendName(const ::testing::TestParamInfo<Backend>& info)
 
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseWriteTest, ::testing::Values(Backend::kSqlite, Backend::kPostgresql),
                          BackendName);
+INSTANTIATE_TEST_SUITE_P(Databases, FailedWriteGivesTheMeidBackOnlyWhenTheHandsetShowsItDoesNotHoldIt,
+                         ::testing::Values(Backend::kSqlite, Backend::kPostgresql), BackendName);
 
 } // namespace
