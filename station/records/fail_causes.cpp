@@ -42,6 +42,10 @@ constexpr CauseText kCauseTexts[] = {
     {Cause::WrongSoftware, V::Software,
      "The handset's software is not %s: send it back to the software download station",
      "手机软件版本不是 %s：请把手机送回软件下载工位"},
+    {Cause::SerialNumberInvalid, V::None,
+     "The handset's serial number is not of the product's SNType: send it back to the station that writes serial "
+     "numbers",
+     "手机序列号不符合产品的 SNType：请把手机送回写序列号的工位"},
     {Cause::HandsetNotRead, V::None,
      "The handset did not answer the station's request: place it again and press START; if it fails again, set it "
      "aside",
@@ -140,6 +144,7 @@ constexpr RowCause kRowCauses[] = {
     {Row::CheckModelFail, Cause::WrongModel},
     {Row::CheckSwVersionFail, Cause::WrongSoftware},
     {Row::ReadSnFail, Cause::HandsetNotRead},
+    {Row::CheckSnFail, Cause::SerialNumberInvalid},
     {Row::CheckModeFail, Cause::WrongMode},
     {Row::ReadProcessCtrlFail, Cause::HandsetNotRead},
     {Row::CheckProcessCtrlFail, Cause::EarlierStationMissing},

@@ -26,6 +26,7 @@ enum class Cause {
     HandsetRefusesDiagnostics,
     WrongModel,
     WrongSoftware,
+    SerialNumberInvalid,
     HandsetNotRead,
     WrongMode,
     EarlierStationMissing,

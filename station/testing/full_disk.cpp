@@ -46,7 +46,7 @@ void FillWith(const std::string& path)
 FullDisk::FullDisk(const std::string& folder) : folder_(folder)
 {
     mounted_ = ::mount("meid-full-disk", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                       "size=64k,nr_inodes=64,mode=0755") == 0;
+                       "size=256k,nr_inodes=64,mode=0755") == 0;
 }
 
 FullDisk::~FullDisk()

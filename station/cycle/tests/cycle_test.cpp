@@ -606,7 +606,7 @@ TEST(Cycle, InputModeOtherThanZeroOrOneRefusesStartUp)
     StationBench bench;
     bench.Station().Set("AutoAllocateMEID", "2");
     bool started = false;
-    EXPECT_EQ(bench.RunOperator([&] { started = true; }), 0);
+    EXPECT_EQ(bench.RunOperator([&] { started = true; }), 1);
     EXPECT_FALSE(started);
     EXPECT_EQ(bench.Handset().Connections(), 0);
     ASSERT_FALSE(bench.Messages().empty());

@@ -349,6 +349,7 @@ TEST(OperatorScreen, FrozenSupplyFailsTheCycleWithinTenSecondsNamingTheSupply)
 TEST(OperatorScreen, SilentHandsetIsWaitedForByItsPortAndNamedUnderTheVerdict)
 {
     StationBench bench;
+    bench.UseRealClock(); // the status line is read while the connection's retries take their time
     bench.Handset().SetSilent(true);
     std::string statusWhileWaiting;
     std::string cause;

@@ -212,7 +212,10 @@ TEST_F(StartupTest, CancelAfterAFailedConfirmationStartsAgainOnTheFormerProduct)
                   QTest::mouseClick(CtrlWidget(panel, ConfigPanel::kCancel), Qt::LeftButton);
               }),
               0);
-    EXPECT_EQ(messages.Messages(), (std::vector<Message>{{"Note", "Read system.ini fail"}}));
+    EXPECT_EQ(messages.Messages(),
+              (std::vector<Message>{
+                  {"Note", "Read system.ini fail\nConnectServer is missing from section [BROKEN] of " +
+                               broken.SystemFile()}}));
     EXPECT_EQ(ReadTextFile(station.StationFile()), "CurrentProductName=DEMO\n");
 
     bool reachedLoop = false;
