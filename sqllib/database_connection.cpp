@@ -64,9 +64,8 @@ int ConnectDatabase(const char* serverName, const char* database, const char* us
         SetLastDatabaseError(std::string("ServerName names no ") + DatabaseKindName(target.kind) + " database");
         return ConnectFailed();
     }
-    if (const char* setting = SettingNotBare(target, login)) {
-        SetLastDatabaseError(std::string("The ") + setting + " setting may not hold ';', '{' or '}' for " +
-                             DatabaseKindName(target.kind));
+    if (std::string refusal = RefusedSetting(target, login); !refusal.empty()) {
+        SetLastDatabaseError(std::move(refusal));
         return ConnectFailed();
     }
     auto env = OdbcEnvironment::Create();

@@ -61,6 +61,11 @@ grep -q "有一部分MEID号已经分配过了" "$dir/err" || fail "the overlap 
 if pool produce "$@" --product "$product" A10000000000013; then fail "wrong check digit accepted"; fi
 if pool produce "$@" --product "$product" B1000000000001; then fail "foreign MEID accepted"; fi
 grep -q "is not in the pool" "$dir/err" || fail "the foreign MEID's reason"
+# Text after a port reaches no connection string, in either form of a PostgreSQL server.
+for server in 'postgresql:[127.0.0.1]:5432;Debug=1' 'postgresql:127.0.0.1:5432;Debug=1' 'postgresql:[::1]}x'; do
+    if pool show --server "$server" --product "$product"; then fail "the server $server accepted"; fi
+    grep -q "The port of the ServerName setting must be a number from 1 to 65535" "$dir/err" || fail "the port's box"
+done
 status=0; pool show "$@" --product "$product" --wo W1 || status=$?
 [ "$status" = 2 ] || fail "an unknown option gives 2"
 pool allocate --help || fail "help"
