@@ -140,8 +140,7 @@ std::string OdbcConnectionString(const ConnectTarget& target, const std::string&
         // timeout, and the write-ahead log lets readers work beside the one writer. Each
         // commit reaches the disk before it returns, as on a database server: the driver's
         // own setting would let a power cut take back the last MEIDs given to handsets.
-        return attribute("DRIVER", driver) + bare("Database", file) +
-               "Timeout=10000;JournalMode=WAL;SyncPragma=FULL;";
+        return attribute("DRIVER", driver) + bare("Database", file) + "Timeout=10000;JournalMode=WAL;SyncPragma=FULL;";
     }
     case DatabaseKind::kPostgresql: {
         std::string text = attribute("DRIVER", driver) + bare("Server", target.place);

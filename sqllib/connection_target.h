@@ -17,8 +17,8 @@ enum class DatabaseKind { kSqlite, kPostgresql, kDataSource, kSqlServer };
 
 struct ConnectTarget {
     DatabaseKind kind = DatabaseKind::kSqlServer;
-    std::string place; // the file, host, data source or server as given
-    std::string port;  // as given after the host (PostgreSQL, SQL Server's host,port)
+    std::string place;    // the file, host, data source or server as given
+    std::string port;     // as given after the host (PostgreSQL, SQL Server's host,port)
     bool hasPort = false; // a port was given: it must be one (RefusedSetting)
 };
 

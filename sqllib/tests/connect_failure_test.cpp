@@ -66,7 +66,8 @@ TEST_P(ConnectFailureTest, SettingsLongerThanTheConnectionTextHolds)
     // A ';' would end the file name and begin an attribute of the SQLite driver.
     EXPECT_EQ(SQLConnect("sqlite:/tmp/a.db;NoCreat=1", "", "", ""), SQLLIB_CONNECT_FAILED);
     ASSERT_EQ(Boxes().size(), 4u);
-    EXPECT_EQ(Boxes()[3], "Database Error / The ServerName setting may not hold ';', '{', '}' or control characters for SQLite");
+    EXPECT_EQ(Boxes()[3],
+              "Database Error / The ServerName setting may not hold ';', '{', '}' or control characters for SQLite");
 }
 
 // Text after the port, in either form of a PostgreSQL server, reaches no connection

@@ -95,9 +95,10 @@ TEST(ConnectionStringTest, PortIsDigitsOnlyInEveryForm)
 {
     const Login login{"line", "station", "pw"};
     for (const char* injected : {";Debug=1", "}x", ";sslmode=disable", ";Database=other", "1;Debug=1", " 5432"}) {
-        for (const std::string& server : {"postgresql:[127.0.0.1]:43160" + std::string(injected),
-                                          "postgresql:127.0.0.1:43160" + std::string(injected),
-                                          "postgresql:[::1]" + std::string(injected), "dbhost,1433" + std::string(injected)}) {
+        for (const std::string& server :
+             {"postgresql:[127.0.0.1]:43160" + std::string(injected),
+              "postgresql:127.0.0.1:43160" + std::string(injected), "postgresql:[::1]" + std::string(injected),
+              "dbhost,1433" + std::string(injected)}) {
             SCOPED_TRACE(server);
             EXPECT_THAT(RefusedSetting(ParseServerName(server), login), HasSubstr("port"));
         }
