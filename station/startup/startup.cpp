@@ -14,6 +14,7 @@
 #include "meid_panels.h"
 #include "message_box.h"
 #include "panel.h"
+#include "password_protection.h"
 #include "qlib.h"
 #include "result_file.h"
 #include "settings.h"
@@ -26,6 +27,7 @@
 #include "cycle.h"
 #include "text_fields.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,13 +111,13 @@ struct DatabaseLogin {
     std::string server;
     std::string database;
     std::string user;
-    std::string secret;
+    PasswordDigest secret{}; // no copy of the password
     bool operator==(const DatabaseLogin&) const = default;
 };
 
 DatabaseLogin CurrentLogin()
 {
-    return {ProdInfo.ConnectServer, ProdInfo.ServerName, DataBase, UserID, password};
+    return {ProdInfo.ConnectServer, ProdInfo.ServerName, DataBase, UserID, DigestOfPassword(password)};
 }
 
 // The login of the last connection made or tried; every start-up sets it.
@@ -242,6 +244,9 @@ void FindProducts()
 int RunStation(const std::string& programDir, int argc, char** argv)
 {
     ResetRunState();
+    // The station's files (results, counters, store, settings, the SQLite database) are for
+    // the station's group, never for other users.
+    ::umask(0007);
     if (!StartUserInterface(argc, argv)) return -1;
     const AtExit closeUserInterface(CloseUserInterface);
     ProjectDir = programDir;
@@ -254,11 +259,12 @@ int RunStation(const std::string& programDir, int argc, char** argv)
 
     FindProducts();
     CFG_FileRead();
+    // Sealed before anything can refuse the start, so that no refusal leaves it in the clear.
+    SealClearPassword();
     if (!ConfigFileRead()) {
         MessagePopup("Note", "Read config file fail");
         return 0;
     }
-    SealClearPassword();
     if (ReadSystemConfigFile() != 1) {
         MessagePopup("Note", "Read system.ini fail");
         return 0;

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -336,6 +337,35 @@ TEST_F(StartupTest, ClearPasswordIsSealedAtStartUp)
     EXPECT_EQ(text.find("secret"), std::string::npos);
     EXPECT_NE(text.find("\nPassword=" + std::string(kPasswordPrefix)), std::string::npos) << text;
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// A start-up that a setting refuses still leaves no password in the clear.
+TEST_F(StartupTest, ClearPasswordIsSealedWhenStartUpIsRefused)
+{
+    station.SetProductLine("Password", "secret");
+    station.SetProductLine("ComPort", "two");
+    EXPECT_EQ(RunStationWith(station.Dir(), [] {}), 0);
+    const std::string text = ReadTextFile(station.ProductFile());
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nPassword=" + std::string(kPasswordPrefix)), std::string::npos) << text;
+}
+
+// The files the station makes are for its group only, whatever umask it was started with.
+TEST_F(StartupTest, FilesAreMadeForTheStationsGroupOnly)
+{
+    const mode_t before = ::umask(0);
+    mode_t during = 0777;
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [&] {
+                                 during = ::umask(0);
+                                 ::umask(during);
+                             }),
+              0);
+    EXPECT_EQ(during, 0007u);
+    struct stat result{};
+    ASSERT_EQ(::stat((station.Dir() + "/Result").c_str(), &result), 0);
+    EXPECT_EQ(result.st_mode & 0007, 0u);
+    ::umask(before);
 }
 
 TEST_F(StartupTest, ByteOrderMarksChangeNothing)
