@@ -6,6 +6,7 @@
 #include "builtin_visa.h"
 #include "config_panel.h"
 #include "counters.h"
+#include "cycle.h"
 #include "cycle_state.h"
 #include "delay.h"
 #include "handset_label.h"
@@ -24,7 +25,6 @@
 #include "station_state.h"
 #include "supply_operations.h"
 #include "system_config.h"
-#include "cycle.h"
 #include "text_fields.h"
 
 #include <sys/stat.h>

@@ -184,8 +184,7 @@ int SwithcProduct(int, int, int event, void*, int, int)
 int ConfigOK(int, int, int event, void*, int, int)
 {
     if (event != kEventCommit || gConfigPanel <= 0) return 0;
-    if (RefusedDuringCycle() || RefusedProductName(ChosenProduct()) ||
-        !PasswordFits(TextOf(ConfigPanel::kPassword)))
+    if (RefusedDuringCycle() || RefusedProductName(ChosenProduct()) || !PasswordFits(TextOf(ConfigPanel::kPassword)))
         return 0;
     CFG_FileWrite();
     ConfigFileWrite();

@@ -18,8 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <functional>
+#include <optional>
 
 namespace {
 class StationFilesTest : public testing::Test {
@@ -255,7 +255,9 @@ TEST_F(StationFilesTest, ProductFileEdgeCases)
              EXPECT_EQ(ProdInfo.SNLength, -1);
              EXPECT_STREQ(ProdInfo.SoftwareVersion, "X");
          }},
-        {"nine lines", "ComPort=1\nSNLength=2\nSoftwareVersion=S\nLineNo=L\nMFGID=M\nGPIBCardNo=3\nGPIB_Address=4\nSNPrefix=P\nServerName=N\n",
+        {"nine lines",
+         "ComPort=1\nSNLength=2\nSoftwareVersion=S\nLineNo=L\nMFGID=M\nGPIBCardNo=3\nGPIB_Address=4\nSNPrefix="
+         "P\nServerName=N\n",
          [] {
              EXPECT_STREQ(ProdInfo.ServerName, "N");
              EXPECT_STREQ(UserID, "old");
@@ -268,9 +270,10 @@ TEST_F(StationFilesTest, ProductFileEdgeCases)
              EXPECT_STREQ(ProdInfo.SoftwareVersion, "V1.0");
              EXPECT_STREQ(CommonConfig.LineNo, "oldline");
          }},
-        {"texts cut to their fields", "ComPort=1\nSNLength=2\nSoftwareVersion=S\nLineNo=L\nMFGID=" + std::string(100, 'M') +
-             "\nGPIBCardNo=3\nGPIB_Address=4\nSNPrefix=" + std::string(20, 'P') + "\nServerName=N\nUserID=U\nPassword=" +
-             std::string(15, 'w') + "\n",
+        {"texts cut to their fields",
+         "ComPort=1\nSNLength=2\nSoftwareVersion=S\nLineNo=L\nMFGID=" + std::string(100, 'M') +
+             "\nGPIBCardNo=3\nGPIB_Address=4\nSNPrefix=" + std::string(20, 'P') +
+             "\nServerName=N\nUserID=U\nPassword=" + std::string(15, 'w') + "\n",
          [] {
              EXPECT_EQ(std::string(CommonConfig.MFGID), std::string(71, 'M'));
              EXPECT_EQ(std::string(ProdInfo.SNPrefix), std::string(15, 'P'));

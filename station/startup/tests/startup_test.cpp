@@ -362,7 +362,7 @@ TEST_F(StartupTest, FilesAreMadeForTheStationsGroupOnly)
                              }),
               0);
     EXPECT_EQ(during, 0007u);
-    struct stat result{};
+    struct stat result {};
     ASSERT_EQ(::stat((station.Dir() + "/Result").c_str(), &result), 0);
     EXPECT_EQ(result.st_mode & 0007, 0u);
     ::umask(before);
