@@ -122,6 +122,11 @@ std::string ChooseDriver(DatabaseKind kind, const std::vector<std::string>& inst
     return FirstHolding(installed, {"sql server", "freetds", "tds"});
 }
 
+std::string SqliteFilePath(const ConnectTarget& target, const std::string& programFolder)
+{
+    return !target.place.empty() && target.place.front() != '/' ? programFolder + "/" + target.place : target.place;
+}
+
 std::string OdbcConnectionString(const ConnectTarget& target, const std::string& driver, const Login& login,
                                  const std::string& programFolder, int loginTimeoutSeconds)
 {
@@ -134,8 +139,7 @@ std::string OdbcConnectionString(const ConnectTarget& target, const std::string&
     std::string timeout = std::to_string(loginTimeoutSeconds);
     switch (target.kind) {
     case DatabaseKind::kSqlite: {
-        std::string file = target.place;
-        if (!file.empty() && file.front() != '/') file = programFolder + "/" + file;
+        const std::string file = SqliteFilePath(target, programFolder);
         // Several stations may share the file: writers wait for each other up to the busy
         // timeout, and the write-ahead log lets readers work beside the one writer. Each
         // commit reaches the disk before it returns, as on a database server: the driver's

@@ -40,6 +40,9 @@ struct Login {
     std::string password;
 };
 
+// The SQLite file of a kSqlite target: a relative one is taken from programFolder.
+std::string SqliteFilePath(const ConnectTarget& target, const std::string& programFolder);
+
 // The connection string for target through driver. A relative SQLite file is taken from
 // programFolder; loginTimeoutSeconds bounds the wait for a PostgreSQL server.
 std::string OdbcConnectionString(const ConnectTarget& target, const std::string& driver, const Login& login,

@@ -80,7 +80,17 @@ int ConnectDatabase(const char* serverName, const char* database, const char* us
             return ConnectFailed();
         }
     }
-    std::string connectionString = OdbcConnectionString(target, driver, login, ProgramFolder(), loginTimeoutSeconds);
+    const std::string programFolder = ProgramFolder();
+    std::string sqliteFile;
+    if (target.kind == DatabaseKind::kSqlite) {
+        sqliteFile = SqliteFilePath(target, programFolder);
+        // A connection opened on a read-only file stays read-only once the file is not.
+        if (std::string refusal = UnwritableDatabaseFile(sqliteFile); !refusal.empty()) {
+            SetLastDatabaseError(std::move(refusal));
+            return ConnectFailed();
+        }
+    }
+    std::string connectionString = OdbcConnectionString(target, driver, login, programFolder, loginTimeoutSeconds);
     auto connection = OdbcConnection::Open(std::move(env), connectionString, loginTimeoutSeconds);
     if (!connection) {
         ScrubLastDatabaseError(connectionString);
@@ -92,6 +102,11 @@ int ConnectDatabase(const char* serverName, const char* database, const char* us
     if (!dbms) return ConnectFailed();
     Dialect dialect = DialectOfDbms(*dbms);
     SetCurrentConnection(std::move(connection), dialect, {connectionString, login.password, loginTimeoutSeconds});
+    if (!sqliteFile.empty()) {
+        DatabaseFile file;
+        file.Watch(sqliteFile);
+        WatchDatabaseFile(std::move(file));
+    }
     static int lastConnection = 0;
     lastConnection = lastConnection == INT_MAX ? 1 : lastConnection + 1;
     hdbc = lastConnection;

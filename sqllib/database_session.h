@@ -3,6 +3,7 @@
 // until it is released (by the operation, by ShowError, or when the holder goes).
 #pragma once
 
+#include "database_file.h"
 #include "dialect.h"
 #include "odbc_connection.h"
 #include "odbc_statement.h"
@@ -25,6 +26,10 @@ struct ConnectionLogin {
 // Makes connection the open one (null closes none and leaves none), with its dialect and
 // the login it was opened with.
 void SetCurrentConnection(std::unique_ptr<OdbcConnection> connection, Dialect dialect, ConnectionLogin login);
+// The SQLite file the open connection works on, checked before each operation
+// (CheckDatabaseFile); replaced by every SetCurrentConnection.
+void WatchDatabaseFile(DatabaseFile file);
+
 // Takes the open connection away, to be closed by the caller.
 std::unique_ptr<OdbcConnection> TakeCurrentConnection();
 

@@ -17,6 +17,8 @@ struct Session {
     Dialect dialect = Dialect::kSqlServer;
     ConnectionLogin login;
     std::string unreachable; // why the lost connection could not be opened again
+    DatabaseFile file;       // the SQLite file of the connection, when it has one
+    std::string fileProblem; // what was wrong with it when the operation began
     OpenStatement* statement = nullptr; // the one numbered in hdstmt
     int lastStatementNumber = 0;
 };
@@ -48,7 +50,20 @@ void SetCurrentConnection(std::unique_ptr<OdbcConnection> connection, Dialect di
     Current().dialect = dialect;
     Current().login = std::move(login);
     Current().unreachable.clear();
+    Current().file = DatabaseFile();
+    Current().fileProblem.clear();
     ForgetConnectionLoss();
+}
+
+void WatchDatabaseFile(DatabaseFile file)
+{
+    Current().file = std::move(file);
+}
+
+void CheckDatabaseFile()
+{
+    Session& s = Current();
+    s.fileProblem = s.connection ? s.file.Problem() : std::string();
 }
 
 void ReconnectIfLost()
@@ -73,6 +88,8 @@ void ReconnectIfLost()
 
 std::unique_ptr<OdbcConnection> TakeCurrentConnection()
 {
+    Current().file = DatabaseFile();
+    Current().fileProblem.clear();
     return std::move(Current().connection);
 }
 
@@ -83,6 +100,10 @@ bool OpenStatement::Open()
     if (connection == nullptr) return false;
     if (!Current().unreachable.empty()) {
         SetLastDatabaseError(Current().unreachable);
+        return false;
+    }
+    if (!Current().fileProblem.empty()) {
+        SetLastDatabaseError(Current().fileProblem);
         return false;
     }
     statement_ = OdbcStatement::Create(*connection);

@@ -38,6 +38,13 @@ int CreateTables(const char* project);
 // Called only between operations: no statement or transaction is open on the connection.
 void ReconnectIfLost();
 
+// An operation begins: when the open connection's SQLite file was deleted, replaced or
+// made read-only, the operation's statements fail with a box that names the file and
+// says why, before the driver can write into a file nobody reads or into a read-only
+// mapping. Checked again at every operation, so the next one works once the file can be
+// written again.
+void CheckDatabaseFile();
+
 // How long a connection attempt waits for the server, in seconds.
 void SetLoginTimeout(int seconds);
 

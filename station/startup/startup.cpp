@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -105,6 +106,16 @@ void ShowInputMode()
     if (inputVisible) SetActiveCtrl(Mainhandle(), MainPanel::kInputMEID);
 }
 
+// The SQLite file ServerName names, as the library finds it (a relative name from the
+// program's folder); empty for the other databases.
+std::string SqliteFileOf(std::string_view serverName)
+{
+    constexpr std::string_view kSqlite = "sqlite:";
+    if (!serverName.starts_with(kSqlite) || serverName.size() == kSqlite.size()) return {};
+    const std::string name(serverName.substr(kSqlite.size()));
+    return name.front() == '/' ? name : ProgramFolder() + "/" + name;
+}
+
 // The settings a database connection is made from.
 struct DatabaseLogin {
     int connectServer = 0;
@@ -130,11 +141,17 @@ void ConnectProductionDatabase()
 {
     gDatabaseLogin = CurrentLogin();
     if (ProdInfo.ConnectServer == 0) return;
+    // The library makes an SQLite file that is not there: a mistyped name would split the
+    // line's pool without a word.
+    const std::string file = SqliteFileOf(ProdInfo.ServerName);
+    std::error_code ec;
+    const bool made = !file.empty() && !std::filesystem::exists(file, ec) && !ec;
     SQLConnected = SQLConnect(ProdInfo.ServerName, DataBase, UserID, password) == SQLLIB_OK ? 1 : 0;
     if (SQLConnected == 0) {
         MessagePopup("Warn", "Connect SQL server error!");
         return;
     }
+    if (made) MessagePopup("Warning", "new empty database " + file + ": its pool is empty");
     if (SQL_CreateTable(ProdInfo.ProjectName) != SQLLIB_OK) MessagePopup("Note", "Create table fail !");
 }
 

@@ -521,14 +521,19 @@ TEST_F(StartupTest, DatabaseStationCreatesItsTablesAndDisconnectsAtQuit)
     station.WriteSystemFile();
     station.SetProductLine("ServerName", server);
     EXPECT_EQ(RunStationWith(station.Dir(), [] { EXPECT_EQ(SQLConnected, 1); }), 0);
-    EXPECT_EQ(messages.Messages(), std::vector<Message>{});
+    // A file that was not there is made, and said to be new: a mistyped name splits no pool
+    // unseen.
+    const std::vector<Message> made{{"Warning", "new empty database " + path.string() + ": its pool is empty"}};
+    EXPECT_EQ(messages.Messages(), made);
     EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(RunStationWith(station.Dir(), [] { EXPECT_EQ(SQLConnected, 1); }), 0);
+    EXPECT_EQ(messages.Messages(), made) << "the file the station made before is not new";
 
     ASSERT_EQ(SQLConnect(server.c_str(), "", "", ""), SQLLIB_OK);
     for (const char* table : {"Project_DEMO", "MEIDBlock_DEMO", "WorkOrders", "Projects", "BlockInfo"})
         EXPECT_EQ(SQL_RunSQLInstance((std::string("SELECT * FROM \"") + table + "\"").c_str()), SQLLIB_OK) << table;
     EXPECT_EQ(SQLDisConnect(), SQLLIB_OK);
-    EXPECT_EQ(messages.Messages(), std::vector<Message>{});
+    EXPECT_EQ(messages.Messages(), made);
 }
 
 TEST_F(StartupTest, ConfirmedProductsDatabaseIsConnectedAndGetsItsTables)
@@ -561,7 +566,8 @@ TEST_F(StartupTest, ConfirmedProductsDatabaseIsConnectedAndGetsItsTables)
               }),
               0);
     EXPECT_EQ(connected, (std::vector<int>{0, 1, 1, 0, 1}));
-    EXPECT_EQ(messages.Messages(), std::vector<Message>{});
+    EXPECT_EQ(messages.Messages(), (std::vector<Message>{{"Warning", "new empty database " + database.path.string() +
+                                                                         ": its pool is empty"}}));
     for (const char* table : {"Project_OTHER", "MEIDBlock_OTHER", "Project_THIRD", "MEIDBlock_THIRD"}) {
         EXPECT_TRUE(TableExists(server, table)) << table;
     }
