@@ -5,6 +5,8 @@
 #include "message_box.h"
 #include "odbc_error.h"
 
+#include <chrono>
+
 int hdbc = 0;
 int hdstmt = 0;
 int resCode = 0;
@@ -20,6 +22,7 @@ struct Session {
     DatabaseFile file;       // the SQLite file of the connection, when it has one
     std::string fileProblem; // what was wrong with it when the operation began
     OpenStatement* statement = nullptr; // the one numbered in hdstmt
+    std::chrono::steady_clock::time_point lastOperation{}; // when the last operation began
     int lastStatementNumber = 0;
 };
 
@@ -66,10 +69,29 @@ void CheckDatabaseFile()
     s.fileProblem = s.connection ? s.file.Problem() : std::string();
 }
 
+// Whether a connection to a database server still reaches it. A server that restarted or
+// cut the connection while the program was idle is found only by the next statement sent:
+// this one, which changes nothing, rather than the operation's first, which would fail.
+bool ServerAnswers(const OdbcConnection& connection)
+{
+    auto probe = OdbcStatement::Create(connection);
+    return probe && probe->ExecuteDirect("SELECT 1");
+}
+
 void ReconnectIfLost()
 {
     Session& s = Current();
-    if (!s.connection || (!ConnectionLost() && !s.connection->Dead())) return;
+    if (!s.connection) return;
+    // Statements of one operation, or of operations in quick succession, follow each other
+    // closely; the probe is sent only after a pause, as before the first one of a cycle.
+    constexpr auto kPause = std::chrono::milliseconds(200);
+    const auto now = std::chrono::steady_clock::now();
+    const bool paused = now - s.lastOperation >= kPause;
+    s.lastOperation = now;
+    bool lost = ConnectionLost() || s.connection->Dead();
+    if (!lost && paused && s.dialect != Dialect::kSqlite && s.unreachable.empty())
+        lost = !ServerAnswers(*s.connection) && ConnectionLost();
+    if (!lost) return;
     auto env = OdbcEnvironment::Create();
     auto fresh = env ? OdbcConnection::Open(std::move(env), s.login.connectionString, s.login.loginTimeoutSeconds)
                      : nullptr;

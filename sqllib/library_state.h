@@ -32,7 +32,8 @@ int RunStatement(const char* statement);
 int CreateTables(const char* project);
 
 // An operation begins: when a statement found the open connection lost (the server went
-// away or restarted), it is opened again with its login, so that the station works again
+// away or restarted), or, after a pause of the program, a statement that changes nothing
+// finds it lost, it is opened again with its login, so that the station works again
 // once the database is back without connecting anew. When that fails, the operation's
 // statements fail with "The database cannot be reached" and the next operation tries again.
 // Called only between operations: no statement or transaction is open on the connection.
