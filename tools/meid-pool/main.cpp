@@ -68,6 +68,7 @@ int main(int argc, char** argv)
     if (line->command == "show") status = ShowCommand(*line);
     if (line->command == "produce") status = ProduceCommand(*line);
     if (line->command == "rework") status = ReworkCommand(*line);
+    if (line->command == "withdraw") status = WithdrawCommand(*db, *line);
     if (line->command == "list") status = ListCommand(*line);
     SQLDisConnect();
     return status;

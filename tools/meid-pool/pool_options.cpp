@@ -8,11 +8,9 @@ namespace {
 const std::set<std::string> kDatabaseOptions = {"--server", "--database", "--user", "--password-file"};
 
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
-    {"allocate", {"--product", "--wo"}},
-    {"show", {"--product"}},
-    {"produce", {"--product"}},
-    {"rework", {"--product"}},
-    {"list", {"--product", "--wo", "--status", "--sn", "--limit"}},
+    {"allocate", {"--product", "--wo"}}, {"show", {"--product"}},
+    {"produce", {"--product"}},          {"rework", {"--product"}},
+    {"withdraw", {"--product", "--wo"}}, {"list", {"--product", "--wo", "--status", "--sn", "--limit"}},
 };
 
 const char kDatabaseHelp[] =
@@ -77,7 +75,9 @@ std::string PoolHelp(const std::string& command)
                            "check digit; the same first eight) to product P and work order WO (at most 10\n"
                            "characters): one free pool row each and one block record, after making the product's\n"
                            "tables where they are missing. Large blocks show their progress, as a bar on a\n"
-                           "terminal.\n\n") +
+                           "terminal. A block holding an MEID of any product's pool is refused. Interrupted\n"
+                           "(Ctrl-C), the allocation ends after its step with the block recorded as far as it\n"
+                           "came; the same command again completes it, meid-pool withdraw takes it back.\n\n") +
                kDatabaseHelp;
     if (command == "show")
         return std::string("usage: meid-pool show --product P\n"
@@ -91,6 +91,12 @@ std::string PoolHelp(const std::string& command)
     if (command == "rework")
         return std::string("usage: meid-pool rework --product P MEID\n"
                            "Returns MEID to the pool of product P (free) and deletes its production records.\n\n") +
+               kDatabaseHelp;
+    if (command == "withdraw")
+        return std::string("usage: meid-pool withdraw --product P --wo WO START\n"
+                           "Takes back the block of product P and work order WO that begins at START, as far as\n"
+                           "its record goes: its MEIDs leave the pool and its block record goes, when none of\n"
+                           "them is taken or produced.\n\n") +
                kDatabaseHelp;
     if (command == "list")
         return std::string("usage: meid-pool list workorders|production|pool|blocks [options]\n"
@@ -107,6 +113,7 @@ std::string PoolHelp(const std::string& command)
                        "  show       a product's pool by status, and its blocks\n"
                        "  produce    mark one MEID produced\n"
                        "  rework     return one MEID to the pool for rework\n"
+                       "  withdraw   take back an allocated block none of whose MEIDs is in use\n"
                        "  list       list work orders, production records, pool rows or blocks\n\n"
                        "meid-pool COMMAND --help tells more. Exit status 0 on success, 1 on failure,\n"
                        "2 on a wrong command line.\n\n") +

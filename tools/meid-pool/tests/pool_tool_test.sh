@@ -20,7 +20,18 @@ else
         exit 77
     fi
     printf '%s\n' "$MEID_TEST_POSTGRESQL_PASSWORD" >"$dir/password"
-    set -- --server "postgresql:$MEID_TEST_POSTGRESQL" --database postgres --user "$MEID_TEST_POSTGRESQL_USER" \
+    # A database of the test's own: MEIDs are one handset's across every product of a
+    # database, so the blocks of an earlier run would overlap this one's.
+    psql_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)/psql
+    [ -x "$psql_bin" ] || psql_bin=psql
+    database="meid_tool_$$"
+    sql() {
+        PGPASSWORD=$MEID_TEST_POSTGRESQL_PASSWORD "$psql_bin" -qAt -h "${MEID_TEST_POSTGRESQL%:*}" \
+            -p "${MEID_TEST_POSTGRESQL##*:}" -U "$MEID_TEST_POSTGRESQL_USER" -d postgres -c "$1" >/dev/null
+    }
+    sql "CREATE DATABASE $database" || fail "creating the test's database"
+    trap 'sql "DROP DATABASE IF EXISTS $database WITH (FORCE)" || true; rm -rf "$dir"' EXIT
+    set -- --server "postgresql:$MEID_TEST_POSTGRESQL" --database "$database" --user "$MEID_TEST_POSTGRESQL_USER" \
         --password-file "$dir/password"
 fi
 pool() { "$tool" "$@" >"$dir/out" 2>"$dir/err"; }
@@ -70,3 +81,42 @@ status=0; pool show "$@" --product "$product" --wo W1 || status=$?
 [ "$status" = 2 ] || fail "an unknown option gives 2"
 pool allocate --help || fail "help"
 grep -q "usage: meid-pool allocate" "$dir/out" || fail "the help text"
+
+# An MEID is one handset's across products: another product's block, or its lower-case
+# twin, is refused.
+if pool allocate "$@" --product "Other$$" --wo W9 A1000000000800 A1000000000900; then fail "another product's overlap"; fi
+grep -q "有一部分MEID号已经分配过了" "$dir/err" || fail "the overlap box for another product"
+if pool allocate "$@" --product "Other$$" --wo W9 a1000000000800 a1000000000900; then fail "a lower-case twin"; fi
+
+# Interrupted, an allocation ends after its step with the block recorded as far as it came;
+# the same command completes it, and withdraw takes back a block none of whose MEIDs is used.
+"$tool" allocate "$@" --product "$product" --wo W5 A5000000000000 A500000001FFFF >"$dir/out" 2>"$dir/err" &
+allocating=$!
+for _ in $(seq 1 200); do
+    grep -q "^allocated [1-9]" "$dir/out" 2>/dev/null && break
+    sleep 0.05
+done
+kill -INT "$allocating"
+status=0; wait "$allocating" || status=$?
+[ "$status" = 130 ] || fail "an interrupted allocation exits 130, not $status"
+grep -Eq "^meid-pool: interrupted: [0-9]+ of the 131072 MEIDs of the block A5000000000000. .. A500000001FFFF. are in the pool of $product" "$dir/err" ||
+    fail "the interrupted allocation's report"
+reached=$(sed -n 's/^meid-pool: interrupted: \([0-9]*\) of .*/\1/p' "$dir/err")
+[ "$reached" -lt 131072 ] || fail "the allocation was not interrupted"
+pool list "$@" blocks --product "$product" --wo W5 || fail "list the partial block"
+grep -Eq "^  W5 +$product +A5000000000000. \.\. A5000000[0-9A-F]{7} +$reached " "$dir/out" || fail "the partial block's record"
+pool list "$@" pool --product "$product" --limit 0 || fail "count the pool"
+grep -q "^$((4096 + reached)) records" "$dir/out" || fail "the pool holds exactly the recorded part"
+pool allocate "$@" --product "$product" --wo W5 A5000000000000 A500000001FFFF || fail "completing the block"
+pool list "$@" blocks --product "$product" --wo W5 || fail "list the completed block"
+grep -Eq "^  W5 +$product +A5000000000000. \.\. A500000001FFFF. +131072 " "$dir/out" || fail "the completed block's record"
+pool produce "$@" --product "$product" A5000000000010 || fail "produce in the block"
+if pool withdraw "$@" --product "$product" --wo W5 A5000000000000; then fail "a used block withdrawn"; fi
+grep -q "are taken or produced already" "$dir/err" || fail "the reason a block stays"
+pool rework "$@" --product "$product" A5000000000010 || fail "rework in the block"
+pool withdraw "$@" --product "$product" --wo W5 A5000000000000 || fail "withdraw"
+pool list "$@" pool --product "$product" --limit 0 || fail "count the pool after withdraw"
+grep -q "^4096 records" "$dir/out" || fail "the withdrawn block's MEIDs are gone"
+pool list "$@" blocks --product "$product" --wo W5 || fail "list blocks after withdraw"
+grep -q "^0 records" "$dir/out" || fail "the withdrawn block's record is gone"
+echo "meid-pool on $backend: ok"
