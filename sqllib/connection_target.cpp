@@ -152,8 +152,18 @@ std::string OdbcConnectionString(const ConnectTarget& target, const std::string&
         return text + bare("Database", login.database) + bare("UID", login.user) + attribute("PWD", login.password) +
                attribute("pqopt", "connect_timeout=" + timeout);
     }
-    case DatabaseKind::kDataSource:
-        return attribute("DSN", target.place) + attribute("UID", login.user) + attribute("PWD", login.password);
+    case DatabaseKind::kDataSource: {
+        // The name goes bare, as every driver reads it (RefusedSetting keeps it to a plain
+        // name); the login follows the form of the data source's driver.
+        std::string text = bare("DSN", target.place);
+        if (Contains(driver, "sqlite")) return text + "Timeout=10000;JournalMode=WAL;SyncPragma=FULL;";
+        if (Contains(driver, "postgres") || Contains(driver, "psql")) {
+            if (!login.user.empty()) text += bare("UID", login.user);
+            if (!login.password.empty()) text += attribute("PWD", login.password);
+            return text + attribute("pqopt", "connect_timeout=" + timeout);
+        }
+        return text + attribute("UID", login.user) + attribute("PWD", login.password);
+    }
     case DatabaseKind::kSqlServer: break;
     }
     std::string text = attribute("DRIVER", driver);

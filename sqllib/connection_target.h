@@ -43,7 +43,8 @@ struct Login {
 // The SQLite file of a kSqlite target: a relative one is taken from programFolder.
 std::string SqliteFilePath(const ConnectTarget& target, const std::string& programFolder);
 
-// The connection string for target through driver. A relative SQLite file is taken from
+// The connection string for target through driver (for a data source, the driver the
+// ODBC configuration names for it, or empty). A relative SQLite file is taken from
 // programFolder; loginTimeoutSeconds bounds the wait for a PostgreSQL server.
 std::string OdbcConnectionString(const ConnectTarget& target, const std::string& driver, const Login& login,
                                  const std::string& programFolder, int loginTimeoutSeconds);

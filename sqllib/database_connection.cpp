@@ -30,6 +30,46 @@ std::string ProgramFolder()
     return slash == 0 ? "/" : slash == std::string::npos ? "." : folder.substr(0, slash);
 }
 
+// The file of an SQLite data source's connection; empty, with refusal saying why, when
+// it is a temporary database, an empty one, or cannot be told.
+std::string DataSourceFile(const OdbcConnection& connection, const std::string& name, std::string& refusal)
+{
+    auto list = OdbcStatement::Create(connection);
+    char schema[64] = {};
+    char file[PATH_MAX] = {};
+    int schemaStatus = 0;
+    int fileStatus = 0;
+    std::string found;
+    bool read = list && list->ExecuteDirect("PRAGMA database_list");
+    if (read) {
+        list->BindColumnText(2, sizeof schema, schema, &schemaStatus);
+        list->BindColumnText(3, sizeof file, file, &fileStatus);
+        const int records = list->NumberOfRecords();
+        read = records >= 0;
+        for (int i = 1; read && i <= records; ++i)
+            if (list->FetchRecord(i) && std::strcmp(schema, "main") == 0) found = file;
+    }
+    auto tables = OdbcStatement::Create(connection);
+    char count[24] = {};
+    int countStatus = 0;
+    read = read && tables && tables->ExecuteDirect("SELECT COUNT(*) FROM sqlite_master");
+    if (read) {
+        tables->BindColumnText(1, sizeof count, count, &countStatus);
+        read = tables->NumberOfRecords() == 1 && tables->FetchRecord(1);
+    }
+    if (!read) {
+        refusal = "The ODBC data source " + name + " opened an SQLite database that can not be examined:\n" +
+                  LastDatabaseError();
+    } else if (found.empty()) {
+        refusal = "The ODBC data source " + name +
+                  " opened a temporary SQLite database, not a file: its Database setting names no file";
+    } else if (std::strcmp(count, "0") == 0) {
+        refusal = "The ODBC data source " + name + " opened an empty SQLite database " + found +
+                  ", not the line's: its Database setting names a file that held no tables";
+    }
+    return refusal.empty() ? found : std::string();
+}
+
 int ConnectFailed()
 {
     ShowError();
@@ -71,7 +111,11 @@ int ConnectDatabase(const char* serverName, const char* database, const char* us
     auto env = OdbcEnvironment::Create();
     if (!env) return ConnectFailed();
     std::string driver;
-    if (target.kind != DatabaseKind::kDataSource) {
+    if (target.kind == DatabaseKind::kDataSource) {
+        auto named = env->DataSourceDriver(target.place);
+        if (!named) return ConnectFailed();
+        driver = *named; // empty: the driver manager says that there is no such data source
+    } else {
         auto drivers = env->Drivers();
         if (!drivers) return ConnectFailed();
         driver = ChooseDriver(target.kind, *drivers);
@@ -101,6 +145,18 @@ int ConnectDatabase(const char* serverName, const char* database, const char* us
     auto dbms = connection->DbmsName();
     if (!dbms) return ConnectFailed();
     Dialect dialect = DialectOfDbms(*dbms);
+    if (target.kind == DatabaseKind::kDataSource && dialect == Dialect::kSqlite) {
+        // The SQLite driver opens a temporary database for a data source that names no
+        // file, and makes an empty one for a file that is not there: neither is the line's.
+        std::string refusal;
+        sqliteFile = DataSourceFile(*connection, target.place, refusal);
+        if (refusal.empty()) refusal = UnwritableDatabaseFile(sqliteFile);
+        if (!refusal.empty()) {
+            connection->Disconnect();
+            SetLastDatabaseError(std::move(refusal));
+            return ConnectFailed();
+        }
+    }
     SetCurrentConnection(std::move(connection), dialect, {connectionString, login.password, loginTimeoutSeconds});
     if (!sqliteFile.empty()) {
         DatabaseFile file;

@@ -23,6 +23,7 @@ struct Session {
     std::string fileProblem; // what was wrong with it when the operation began
     OpenStatement* statement = nullptr; // the one numbered in hdstmt
     std::chrono::steady_clock::time_point lastOperation{}; // when the last operation began
+    bool probe = false; // the operation's first statement is to be preceded by ServerAnswers
     int lastStatementNumber = 0;
 };
 
@@ -55,6 +56,8 @@ void SetCurrentConnection(std::unique_ptr<OdbcConnection> connection, Dialect di
     Current().unreachable.clear();
     Current().file = DatabaseFile();
     Current().fileProblem.clear();
+    Current().lastOperation = std::chrono::steady_clock::now();
+    Current().probe = false;
     ForgetConnectionLoss();
 }
 
@@ -78,20 +81,10 @@ bool ServerAnswers(const OdbcConnection& connection)
     return probe && probe->ExecuteDirect("SELECT 1");
 }
 
-void ReconnectIfLost()
+// Opens the lost connection again with its login; when that fails, the operations'
+// statements fail with why until a later operation manages.
+void Reopen(Session& s)
 {
-    Session& s = Current();
-    if (!s.connection) return;
-    // Statements of one operation, or of operations in quick succession, follow each other
-    // closely; the probe is sent only after a pause, as before the first one of a cycle.
-    constexpr auto kPause = std::chrono::milliseconds(200);
-    const auto now = std::chrono::steady_clock::now();
-    const bool paused = now - s.lastOperation >= kPause;
-    s.lastOperation = now;
-    bool lost = ConnectionLost() || s.connection->Dead();
-    if (!lost && paused && s.dialect != Dialect::kSqlite && s.unreachable.empty())
-        lost = !ServerAnswers(*s.connection) && ConnectionLost();
-    if (!lost) return;
     auto env = OdbcEnvironment::Create();
     auto fresh = env ? OdbcConnection::Open(std::move(env), s.login.connectionString, s.login.loginTimeoutSeconds)
                      : nullptr;
@@ -108,6 +101,23 @@ void ReconnectIfLost()
     ForgetConnectionLoss();
 }
 
+void ReconnectIfLost()
+{
+    Session& s = Current();
+    if (!s.connection) return;
+    // Statements of one operation, or of operations in quick succession, follow each other
+    // closely; the probe goes only after a pause, as before the first operation of a cycle,
+    // and only when the operation sends a statement.
+    constexpr auto kPause = std::chrono::milliseconds(200);
+    const auto now = std::chrono::steady_clock::now();
+    s.probe = now - s.lastOperation >= kPause && s.dialect != Dialect::kSqlite;
+    s.lastOperation = now;
+    if (ConnectionLost() || s.connection->Dead()) {
+        s.probe = false;
+        Reopen(s);
+    }
+}
+
 std::unique_ptr<OdbcConnection> TakeCurrentConnection()
 {
     Current().file = DatabaseFile();
@@ -118,6 +128,11 @@ std::unique_ptr<OdbcConnection> TakeCurrentConnection()
 bool OpenStatement::Open()
 {
     Release();
+    Session& s = Current();
+    if (s.connection && s.probe && s.unreachable.empty()) {
+        s.probe = false;
+        if (!ServerAnswers(*s.connection) && ConnectionLost()) Reopen(s);
+    }
     OdbcConnection* connection = CurrentConnection();
     if (connection == nullptr) return false;
     if (!Current().unreachable.empty()) {
@@ -130,7 +145,6 @@ bool OpenStatement::Open()
     }
     statement_ = OdbcStatement::Create(*connection);
     if (!statement_) return false;
-    Session& s = Current();
     // Numbers stay positive and never repeat an open one: there is only one at a time.
     s.lastStatementNumber = s.lastStatementNumber == 0x7fffffff ? 1 : s.lastStatementNumber + 1;
     hdstmt = s.lastStatementNumber;

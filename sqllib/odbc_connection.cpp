@@ -82,6 +82,28 @@ std::optional<std::vector<std::string>> OdbcEnvironment::Drivers() const
     return names;
 }
 
+std::optional<std::string> OdbcEnvironment::DataSourceDriver(const std::string& name) const
+{
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (int i = 0; i < 1000; ++i) {
+        SQLCHAR source[256] = {};
+        SQLCHAR driver[256] = {};
+        SQLSMALLINT sourceLength = 0;
+        SQLSMALLINT driverLength = 0;
+        SQLRETURN r =
+            Odbc()->SQLDataSources(env_.get(), direction, source, static_cast<SQLSMALLINT>(sizeof source),
+                                   &sourceLength, driver, static_cast<SQLSMALLINT>(sizeof driver), &driverLength);
+        if (r == SQL_NO_DATA) break;
+        if (!OdbcSucceeded(r)) {
+            RecordOdbcError(SQL_HANDLE_ENV, env_.get(), r, "SQLDataSources");
+            return std::nullopt;
+        }
+        if (name == reinterpret_cast<const char*>(source)) return std::string(reinterpret_cast<const char*>(driver));
+        direction = SQL_FETCH_NEXT;
+    }
+    return std::string();
+}
+
 std::unique_ptr<OdbcConnection> OdbcConnection::Open(std::unique_ptr<OdbcEnvironment> env,
                                                      const std::string& connectionString, int loginTimeoutSeconds)
 {

@@ -76,8 +76,16 @@ TEST(ConnectionStringTest, EveryValueBracedSoNoneAddsAttributes)
               "DRIVER={SQLite3};Database=/opt/st/line.db;Timeout=10000;JournalMode=WAL;SyncPragma=FULL;");
     EXPECT_EQ(OdbcConnectionString(ParseServerName("sqlite:/data/l.db"), "SQLite3", login, "/opt/st", 7),
               "DRIVER={SQLite3};Database=/data/l.db;Timeout=10000;JournalMode=WAL;SyncPragma=FULL;");
-    EXPECT_EQ(OdbcConnectionString(ParseServerName("odbc:Line"), "", login, "/", 7),
-              "DSN={Line};UID={sta;tion};PWD={p}}w;DRIVER={x}}};");
+    // A data source's name goes bare, as psqlODBC and the SQLite driver read it, and its
+    // login in the form of its driver.
+    EXPECT_EQ(OdbcConnectionString(ParseServerName("odbc:Line"), "FreeTDS", login, "/", 7),
+              "DSN=Line;UID={sta;tion};PWD={p}}w;DRIVER={x}}};");
+    EXPECT_EQ(OdbcConnectionString(ParseServerName("odbc:Line"), "SQLite3", login, "/", 7),
+              "DSN=Line;Timeout=10000;JournalMode=WAL;SyncPragma=FULL;");
+    EXPECT_EQ(OdbcConnectionString(ParseServerName("odbc:Line"), "PostgreSQL ANSI", {"d", "u", "p;}"}, "/", 7),
+              "DSN=Line;UID=u;PWD={p;}}};pqopt={connect_timeout=7};");
+    EXPECT_EQ(OdbcConnectionString(ParseServerName("odbc:Line"), "PostgreSQL Unicode", {"d", "", ""}, "/", 7),
+              "DSN=Line;pqopt={connect_timeout=7};");
     EXPECT_EQ(OdbcConnectionString(ParseServerName("db,1500"), "FreeTDS", login, "/", 7),
               "DRIVER={FreeTDS};Server={db};Port={1500};TDS_Version={7.2};Database={line};UID={sta;tion};"
               "PWD={p}}w;DRIVER={x}}};");

@@ -119,4 +119,32 @@ pool list "$@" pool --product "$product" --limit 0 || fail "count the pool after
 grep -q "^4096 records" "$dir/out" || fail "the withdrawn block's MEIDs are gone"
 pool list "$@" blocks --product "$product" --wo W5 || fail "list blocks after withdraw"
 grep -q "^0 records" "$dir/out" || fail "the withdrawn block's record is gone"
+# An SQLite data source of the ODBC configuration reaches the file it names; one that
+# names no file, or a file that is not there, lands on a temporary or empty database and is
+# refused. (The SQLite driver keeps what it read of a data source until the process ends,
+# which a leak check would report.)
+if [ "$backend" = sqlite ]; then
+    cat >"$dir/odbc.ini" <<INI
+[LineFile]
+Driver = SQLite3
+Database = $dir/line.db
+[LineNoFile]
+Driver = SQLite3
+[LineMissing]
+Driver = SQLite3
+Database = $dir/missing.db
+INI
+    dsn() { ODBCINI="$dir/odbc.ini" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$tool" "$@" >"$dir/out" 2>"$dir/err"; }
+    dsn allocate --server odbc:LineFile --product "$product" --wo W6 A6000000000000 A600000000000F ||
+        fail "allocate through an SQLite data source"
+    pool list "$@" pool --product "$product" --wo W6 --limit 0 || fail "list the data source's block"
+    pool list "$@" blocks --product "$product" --wo W6 || fail "list the data source's block record"
+    grep -q "^1 records$" "$dir/out" || fail "the data source's block is in the file it names"
+    for name in LineNoFile LineMissing; do
+        if dsn show --server "odbc:$name" --product "$product"; then fail "the data source $name accepted"; fi
+    done
+    grep -q "opened an empty SQLite database $dir/missing.db" "$dir/err" || fail "the empty database's box"
+    dsn show --server odbc:LineNoFile --product "$product" || true
+    grep -q "opened a temporary SQLite database" "$dir/err" || fail "the temporary database's box"
+fi
 echo "meid-pool on $backend: ok"
