@@ -155,15 +155,11 @@ TEST(LineFaults, SqliteFileDeletedMadeReadOnlyAndWritableAgain)
 TEST(LineFaults, PostgresqlRestartedWhileTheStationsAreIdle)
 {
     OwnPostgresql server;
-    if (!server.Running()) {
-        if (std::getenv("MEID_TEST_REQUIRE_POSTGRESQL") != nullptr) FAIL() << server.Error();
-        GTEST_SKIP() << server.Error();
-    }
     StationDatabase database;
-    ASSERT_EQ(SetUpPostgresqlDatabase(server.Address(), server.User(), server.Password(), database), "");
-    const LineDatabase login{database.server, database.user, database.password};
+    LineDatabase login;
     const std::string product = Product("R");
-    ASSERT_EQ(MakeLinePool(login, product, kPoolSize), "");
+    PrepareOwnServerPool(server, database, login, product, kPoolSize);
+    if (HasFatalFailure() || IsSkipped()) return;
 
     Line line;
     for (int s = 0; s < kStations; ++s) line.push_back(std::make_unique<LineStation>(product, login, s));
