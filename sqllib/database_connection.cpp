@@ -157,7 +157,8 @@ int ConnectDatabase(const char* serverName, const char* database, const char* us
             return ConnectFailed();
         }
     }
-    SetCurrentConnection(std::move(connection), dialect, {connectionString, login.password, loginTimeoutSeconds});
+    SetCurrentConnection(std::move(connection), dialect,
+                         {SecretText(connectionString), SecretText(login.password), loginTimeoutSeconds});
     if (!sqliteFile.empty()) {
         DatabaseFile file;
         file.Watch(sqliteFile);

@@ -7,6 +7,7 @@
 #include "dialect.h"
 #include "odbc_connection.h"
 #include "odbc_statement.h"
+#include "secret_memory.h"
 
 #include <memory>
 #include <string>
@@ -18,8 +19,8 @@ Dialect CurrentDialect();
 
 // How a connection was opened, to open it again when it is lost.
 struct ConnectionLogin {
-    std::string connectionString;
-    std::string password; // never shown: scrubbed from the errors
+    SecretText connectionString;
+    SecretText password; // never shown: scrubbed from the errors
     int loginTimeoutSeconds = 0;
 };
 

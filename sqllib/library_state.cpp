@@ -4,13 +4,15 @@
 #include "database_session.h"
 #include "message_box.h"
 #include "odbc_error.h"
+#include "secret_memory.h"
 
 #include <chrono>
 
 int hdbc = 0;
 int hdstmt = 0;
 int resCode = 0;
-char linkstr[300] = {};
+// Out of core dumps: it holds the password.
+char (&linkstr)[300] = *reinterpret_cast<char (*)[300]>(KeptFromDumps(300));
 
 namespace {
 
@@ -86,11 +88,12 @@ bool ServerAnswers(const OdbcConnection& connection)
 void Reopen(Session& s)
 {
     auto env = OdbcEnvironment::Create();
-    auto fresh = env ? OdbcConnection::Open(std::move(env), s.login.connectionString, s.login.loginTimeoutSeconds)
-                     : nullptr;
+    auto fresh =
+        env ? OdbcConnection::Open(std::move(env), s.login.connectionString.Text(), s.login.loginTimeoutSeconds)
+            : nullptr;
     if (!fresh) {
-        ScrubLastDatabaseError(s.login.connectionString);
-        ScrubLastDatabaseError(s.login.password);
+        ScrubLastDatabaseError(s.login.connectionString.Text());
+        ScrubLastDatabaseError(s.login.password.Text());
         s.unreachable = "The database cannot be reached: its connection was lost and cannot be opened again\n" +
                         LastDatabaseError();
         return;

@@ -14,8 +14,8 @@ extern int hdbc;
 extern int hdstmt;
 // The result of the last database call that returns a status; 0 for success.
 extern int resCode;
-// The connection text, at most 299 characters; never shown.
-extern char linkstr[300];
+// The connection text, at most 299 characters; never shown, and left out of core dumps.
+extern char (&linkstr)[300];
 
 // Shows "Database Error" with the database layer's description of its last error and
 // releases the statement held in hdstmt. Returns -1.

@@ -1,6 +1,7 @@
 // The station file, the product configuration file and the protection of its Password line.
 #include "station_files.h"
 
+#include "dump_flags.h"
 #include "ini_file.h"
 #include "password_protection.h"
 #include "settings.h"
@@ -441,21 +442,7 @@ TEST_F(StationFilesTest, PasswordLongerThanTheStationKeepsIsRefusedNotCut)
 // The station's copy of the password lies in memory that a core dump leaves out.
 TEST(PasswordMemory, IsLeftOutOfCoreDumps)
 {
-    const auto address = reinterpret_cast<std::uintptr_t>(&password[0]);
-    std::ifstream maps("/proc/self/smaps");
-    std::string line;
-    bool inside = false;
-    bool found = false;
-    while (std::getline(maps, line)) {
-        unsigned long from = 0;
-        unsigned long to = 0;
-        if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2) inside = address >= from && address < to;
-        if (inside && line.starts_with("VmFlags:")) {
-            found = true;
-            EXPECT_NE(line.find(" dd"), std::string::npos) << line;
-        }
-    }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(LeftOutOfCoreDumps(&password[0]));
 }
 
 TEST_F(StationFilesTest, HandEnteredPasswordWorksAndIsProtectedAtTheNextWrite)
