@@ -72,9 +72,10 @@ TEST_P(ConnectFailureTest, SettingsLongerThanTheConnectionTextHolds)
 
 // Text after the port, in either form of a PostgreSQL server, reaches no connection
 // string: psqlODBC's Debug=1 would have logged the password in the clear into /tmp.
-TEST_P(ConnectFailureTest, NothingAfterThePortReachesTheDriver)
+class PortInjectionTest : public DatabaseTest {};
+
+TEST_P(PortInjectionTest, NothingAfterThePortReachesTheDriver)
 {
-    if (GetParam() != Backend::kPostgresql) GTEST_SKIP() << "a PostgreSQL form";
     const std::string log = "/tmp/mylog_" + std::string(program_invocation_short_name) + "_";
     auto logs = [&] {
         int n = 0;
@@ -101,6 +102,7 @@ TEST_P(ConnectFailureTest, NothingAfterThePortReachesTheDriver)
     EXPECT_THAT(Boxes(), ::testing::IsEmpty());
 }
 
+INSTANTIATE_TEST_SUITE_P(Databases, PortInjectionTest, ::testing::Values(Backend::kPostgresql), BackendName);
 INSTANTIATE_TEST_SUITE_P(Databases, ConnectFailureTest, ::testing::Values(Backend::kSqlite, Backend::kPostgresql),
                          BackendName);
 

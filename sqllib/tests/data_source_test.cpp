@@ -58,9 +58,10 @@ protected:
 // The SQLite driver keeps what it reads of a data source's settings for the rest of the
 // process, which the leak check here would report: its data sources are tested through
 // the pool tool, a process of its own (tools/meid-pool/tests/pool_tool_test.sh).
-TEST_P(DataSourceTest, ReachesTheDatabaseItNames)
+class PostgresqlDataSourceTest : public DataSourceTest {};
+
+TEST_P(PostgresqlDataSourceTest, ReachesTheDatabaseItNames)
 {
-    if (GetParam() == Backend::kSqlite) GTEST_SKIP() << "an SQLite data source: see the pool tool's test";
     const std::string name =
         WriteDataSource("Servername = " + host + "\nPort = " + port + "\nDatabase = " + database + "\n");
     ASSERT_EQ(SQLConnect(name.c_str(), database.c_str(), user.c_str(), password.c_str()), SQLLIB_OK)
@@ -86,6 +87,7 @@ TEST_P(DataSourceTest, NameThatCannotBePassedSafelyIsRefused)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Databases, PostgresqlDataSourceTest, ::testing::Values(Backend::kPostgresql), BackendName);
 INSTANTIATE_TEST_SUITE_P(Databases, DataSourceTest, ::testing::Values(Backend::kSqlite, Backend::kPostgresql),
                          BackendName);
 
