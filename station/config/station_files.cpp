@@ -262,6 +262,7 @@ void SealClearPassword()
     if (!ReplaceFile(path, text.substr(0, begin) + std::string(kKey) + *sealed + text.substr(end))) {
         MessagePopup("Warning", "The password in " + path + " stays in the clear: the file can not be rewritten.");
     }
+    WipeText(text); // it held the password in the clear
 }
 
 bool PasswordFits(std::string_view typed)
