@@ -313,9 +313,9 @@ TEST_P(AllocateTest, LetterCaseOfABlockNeverMakesItsMeidsTwice)
                                         Meid("A1000000", 0x102) + " 0", Meid("A1000000", 0x103) + " 0"));
     EXPECT_EQ(Allocate(0x100, 0x103), SQLLIB_FAILED);
     Run("DELETE FROM " + Quoted("MEIDBlock_P1"));
-    AddPoolRow("a" + Meid("A1000000", 0x100).substr(1), 0);
-    AddPoolRow("a" + Meid("A1000000", 0x103).substr(1), 0);
-    EXPECT_EQ(Allocate(0x101, 0x102), SQLLIB_FAILED);
+    AddPoolRow("a" + Meid("A1000000", 0x101).substr(1), 0);
+    AddPoolRow("a" + Meid("A1000000", 0x102).substr(1), 0);
+    EXPECT_EQ(Allocate(0x100, 0x103), SQLLIB_FAILED);
     EXPECT_EQ(PoolRows().size(), 2u);
 }
 

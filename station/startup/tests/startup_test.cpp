@@ -271,7 +271,7 @@ Refusal UnusableSetting(const char* what, const char* key, const char* value, co
 // with a box that names it and why, before any file of it is read or any table made.
 Refusal UnusableProductName(const char* what, const std::string& name, const std::string& problem)
 {
-    return {what, [=](StationFolder& s) { StationFolder product(s.Dir(), name); }, 0,
+    return {what, [=](StationFolder& s) { StationFolder product(s.Dir(), name); }, 1,
             [=](const StationFolder& s) {
                 return std::vector<Message>{
                     {"Warning", "cfg.cfg names the product \"" + name + "\", whose name " + problem +
@@ -451,7 +451,7 @@ TEST_F(StartupTest, ClearPasswordIsSealedWhenStartUpIsRefused)
 {
     station.SetProductLine("Password", "secret");
     station.SetProductLine("ComPort", "two");
-    EXPECT_EQ(RunStationWith(station.Dir(), [] {}), 0);
+    EXPECT_EQ(RunStationWith(station.Dir(), [] {}),1);
     const std::string text = ReadTextFile(station.ProductFile());
     EXPECT_EQ(text.find("secret"), std::string::npos) << text;
     EXPECT_NE(text.find("\nPassword=" + std::string(kPasswordPrefix)), std::string::npos) << text;

@@ -81,7 +81,7 @@ sql() {
         sqlite3 "$dir/line.db" "$1"
     else
         PGPASSWORD=$MEID_TEST_POSTGRESQL_PASSWORD psql -Atq -h "${MEID_TEST_POSTGRESQL%:*}" \
-            -p "${MEID_TEST_POSTGRESQL##*:}" -U "$MEID_TEST_POSTGRESQL_USER" -d postgres -c "$1"
+            -p "${MEID_TEST_POSTGRESQL##*:}" -U "$MEID_TEST_POSTGRESQL_USER" -d "$database" -c "$1"
     fi
 }
 have_sql=1; sql "SELECT 1" >/dev/null || have_sql=0
@@ -164,6 +164,8 @@ if pool allocate "$@" --product "Other$$" --wo W9 a1000000000800 a1000000000900;
 
 # Interrupted, an allocation ends after its step with the block recorded as far as it came;
 # the same command completes it, and withdraw takes back a block none of whose MEIDs is used.
+pool show "$@" --product "$product" || fail "count the pool before"
+before=$(sed -n 's/^  total *//p' "$dir/out")
 "$tool" allocate "$@" --product "$product" --wo W5 A5000000000000 A500000001FFFF >"$dir/out" 2>"$dir/err" &
 allocating=$!
 for _ in $(seq 1 200); do
@@ -179,8 +181,8 @@ reached=$(sed -n 's/^meid-pool: interrupted: \([0-9]*\) of .*/\1/p' "$dir/err")
 [ "$reached" -lt 131072 ] || fail "the allocation was not interrupted"
 pool list "$@" blocks --product "$product" --wo W5 || fail "list the partial block"
 grep -Eq "^  W5 +$product +A5000000000000. \.\. A5000000[0-9A-F]{7} +$reached " "$dir/out" || fail "the partial block's record"
-pool list "$@" pool --product "$product" --limit 1000000 || fail "count the pool"
-grep -q "^$((4096 + reached)) records$" "$dir/out" || fail "the pool holds exactly the recorded part"
+pool show "$@" --product "$product" || fail "count the pool"
+grep -Eq "^  total +$((before + reached))$" "$dir/out" || fail "the pool holds exactly the recorded part"
 pool allocate "$@" --product "$product" --wo W5 A5000000000000 A500000001FFFF || fail "completing the block"
 pool list "$@" blocks --product "$product" --wo W5 || fail "list the completed block"
 grep -Eq "^  W5 +$product +A5000000000000. \.\. A500000001FFFF. +131072 " "$dir/out" || fail "the completed block's record"
@@ -189,8 +191,8 @@ if pool withdraw "$@" --product "$product" --wo W5 A5000000000000; then fail "a 
 grep -q "are taken or produced already" "$dir/err" || fail "the reason a block stays"
 pool rework "$@" --product "$product" --handset-erased ERASED1 A5000000000010 || fail "rework in the block"
 pool withdraw "$@" --product "$product" --wo W5 A5000000000000 || fail "withdraw"
-pool list "$@" pool --product "$product" --limit 1000000 || fail "count the pool after withdraw"
-grep -q "^4096 records$" "$dir/out" || fail "the withdrawn block's MEIDs are gone"
+pool show "$@" --product "$product" || fail "count the pool after withdraw"
+grep -Eq "^  total +$before$" "$dir/out" || fail "the withdrawn block's MEIDs are gone"
 pool list "$@" blocks --product "$product" --wo W5 || fail "list blocks after withdraw"
 grep -q "^0 records" "$dir/out" || fail "the withdrawn block's record is gone"
 # An SQLite data source of the ODBC configuration reaches the file it names; one that
@@ -211,7 +213,7 @@ INI
     dsn() { ODBCINI="$dir/odbc.ini" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$tool" "$@" >"$dir/out" 2>"$dir/err"; }
     dsn allocate --server odbc:LineFile --product "$product" --wo W6 A6000000000000 A600000000000F ||
         fail "allocate through an SQLite data source"
-    pool list "$@" pool --product "$product" --wo W6 --limit 1000000 || fail "list the data source's block"
+    pool list "$@" pool --product "$product" --wo W6 --limit 100 || fail "list the data source's block"
     pool list "$@" blocks --product "$product" --wo W6 || fail "list the data source's block record"
     grep -q "^1 records$" "$dir/out" || fail "the data source's block is in the file it names"
     for name in LineNoFile LineMissing; do
