@@ -6,6 +6,7 @@
 #include "builtin_visa.h"
 #include "config_panel.h"
 #include "counters.h"
+#include "cycle_record.h"
 #include "cycle_state.h"
 #include "delay.h"
 #include "handset_label.h"
@@ -61,6 +62,7 @@ void ResetRunState()
     ResetStationState();
     ResetCounters();
     ResetCycleState();
+    ResetCycleRecord();
     ResetResultState();
     ResetLabelRecord();
     ResetConfigPanel();
