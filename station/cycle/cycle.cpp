@@ -4,6 +4,7 @@
 
 #include "counters.h"
 #include "cycle_record.h"
+#include "cycle_rows.h"
 #include "cycle_state.h"
 #include "cycle_steps.h"
 #include "date_time.h"
@@ -180,6 +181,7 @@ void RunCycle(Starter starter)
     }
     FinishCycleRecord(verdict, ScanMEID, serialNumber);
     StoreCycleRecord(CurrentCycleRecord());
+    SendCycleRecord(CurrentCycleRecord());
     // The print-label button prints the last handset's label again, also after a cycle
     // that ended before it knew an MEID.
     if (ScanMEID[0] == '\0') std::memcpy(ScanMEID, earlier, sizeof ScanMEID);

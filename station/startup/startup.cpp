@@ -7,6 +7,7 @@
 #include "config_panel.h"
 #include "counters.h"
 #include "cycle_record.h"
+#include "cycle_rows.h"
 #include "cycle_state.h"
 #include "delay.h"
 #include "handset_label.h"
@@ -145,6 +146,7 @@ void ConnectProductionDatabase()
         return;
     }
     if (SQL_CreateTable(ProdInfo.ProjectName) != SQLLIB_OK) MessagePopup("Note", "Create table fail !");
+    if (MakeCycleTables() == 0) SendUnsentCycles();
 }
 
 // After a confirmation of the configuration panel: a changed login connects anew, the
@@ -156,6 +158,7 @@ void FollowDatabaseSettings()
         if (SQLConnected == 1 && SQL_CreateTable(ProdInfo.ProjectName) != SQLLIB_OK) {
             MessagePopup("Note", "Create table fail !");
         }
+        if (SQLConnected == 1) MakeCycleTables();
         return;
     }
     if (SQLConnected == 1) SQLDisConnect();

@@ -1,0 +1,195 @@
+// The cycle rows and the cycles sent again; see cycle_rows.h.
+#include "cycle_rows.h"
+
+#include "cycle_record.h"
+#include "cycle_statements.h"
+#include "file_replace.h"
+#include "product_name.h"
+#include "settings.h"
+#include "sqllib.h"
+#include "station_log.h"
+#include "station_state.h"
+
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+SqlDialect ConnectedDialect()
+{
+    return DialectOfServerName(ProdInfo.ServerName);
+}
+
+bool RunAll(const std::vector<std::string>& statements)
+{
+    for (const std::string& statement : statements)
+        if (SQL_RunSQLInstance(statement.c_str()) != SQLLIB_OK) return false;
+    return true;
+}
+
+// The unsent cycles: day -> ids.
+using Unsent = std::map<std::string, std::set<std::string>>;
+
+Unsent ReadUnsent()
+{
+    Unsent unsent;
+    std::string content;
+    if (!ReadWholeFile(UnsentCyclesFile(), content)) return unsent;
+    std::istringstream in(content);
+    std::string day;
+    std::string id;
+    while (in >> day >> id)
+        if (day.size() == 10 && id.size() == 32) unsent[day].insert(id);
+    return unsent;
+}
+
+bool WriteUnsent(const Unsent& unsent)
+{
+    std::string content;
+    for (const auto& [day, ids] : unsent)
+        for (const std::string& id : ids) content += day + " " + id + "\n";
+    // No file when every cycle is in.
+    if (content.empty()) {
+        if (::unlink(UnsentCyclesFile().c_str()) == 0) SyncFolderOf(UnsentCyclesFile());
+        return true;
+    }
+    if (!ReplaceFile(UnsentCyclesFile(), content)) {
+        LogLine("database", "cannot write " + UnsentCyclesFile() + ": the cycles it names may be sent again");
+        return false;
+    }
+    return true;
+}
+
+std::string DayOf(const CycleRecord& record)
+{
+    return IsoTime(record.start).substr(0, 10);
+}
+
+bool ReadTime(const QJsonValue& value, std::tm& time)
+{
+    const std::string text = value.toString().toStdString();
+    std::tm t{};
+    int consumed = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                    &t.tm_sec, &consumed) != 6 ||
+        consumed != static_cast<int>(text.size()))
+        return false;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    time = t;
+    return true;
+}
+
+// A number of the line; a null (a value that was no finite number) reads as NaN.
+double NumberOf(const QJsonValue& value)
+{
+    return value.isDouble() ? value.toDouble() : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::string TextOf(const QJsonObject& o, const char* key)
+{
+    return o.value(key).toString().toStdString();
+}
+
+} // namespace
+
+std::string UnsentCyclesFile()
+{
+    return ProjectDir + "/Result/cycles-unsent.txt";
+}
+
+bool CycleRecordFromJson(const std::string& line, CycleRecord& record)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+    if (!doc.isObject()) return false;
+    const QJsonObject o = doc.object();
+    CycleRecord r;
+    r.id = TextOf(o, "id");
+    r.serialNumber = TextOf(o, "device_id");
+    r.meid = TextOf(o, "meid");
+    r.product = TextOf(o, "product");
+    r.station = o.value("station").toInt();
+    r.line = TextOf(o, "line");
+    r.workstation = TextOf(o, "workstation");
+    r.version = TextOf(o, "version");
+    r.passed = TextOf(o, "outcome") == "PASS";
+    if (r.id.size() != 32 || !ReadTime(o.value("start"), r.start) || !ReadTime(o.value("end"), r.end)) return false;
+    for (const QJsonValue& value : o.value("steps").toArray()) {
+        const QJsonObject s = value.toObject();
+        CycleStep step;
+        step.name = TextOf(s, "name");
+        step.passed = TextOf(s, "outcome") == "PASS";
+        step.errorNumber = TextOf(s, "error");
+        step.seconds = NumberOf(s.value("seconds"));
+        if (s.contains("measurement")) {
+            const QJsonObject m = s.value("measurement").toObject();
+            step.measurement = CycleMeasurement{TextOf(m, "name"), NumberOf(m.value("value")), TextOf(m, "unit"),
+                                                NumberOf(m.value("low")), NumberOf(m.value("high"))};
+        }
+        r.steps.push_back(std::move(step));
+    }
+    record = std::move(r);
+    return true;
+}
+
+int MakeCycleTables()
+{
+    return RunAll(CycleTableStatements(ConnectedDialect(), ProdInfo.ProjectName)) ? 0 : -1;
+}
+
+int SendCycleRecord(const CycleRecord& record)
+{
+    if (ProdInfo.ConnectServer == 0) return 0;
+    Unsent unsent = ReadUnsent();
+    unsent[DayOf(record)].insert(record.id);
+    const bool noted = WriteUnsent(unsent);
+    if (SQLConnected == 0 || !RunAll(CycleRowStatements(ConnectedDialect(), record))) {
+        LogLine("database", "cycle " + record.id + " not in the database: sent again at the next start");
+        return -1;
+    }
+    if (noted) {
+        unsent[DayOf(record)].erase(record.id);
+        if (unsent[DayOf(record)].empty()) unsent.erase(DayOf(record));
+        WriteUnsent(unsent);
+    }
+    return 0;
+}
+
+int SendUnsentCycles()
+{
+    Unsent unsent = ReadUnsent();
+    if (unsent.empty() || SQLConnected == 0) return 0;
+    int sent = 0;
+    Unsent left;
+    std::set<std::string> made{ProdInfo.ProjectName};
+    for (const auto& [day, ids] : unsent) {
+        std::string content;
+        ReadWholeFile(ProjectDir + "/Result/cycles-" + day + ".jsonl", content);
+        std::istringstream in(content);
+        for (std::string line; std::getline(in, line);) {
+            CycleRecord record;
+            if (!CycleRecordFromJson(line, record) || ids.count(record.id) == 0 || left[day].count(record.id) > 0 ||
+                !ProductNameProblem(record.product).empty())
+                continue;
+            // A cycle of another product than today's may find its tables missing.
+            if (made.insert(record.product).second) RunAll(CycleTableStatements(ConnectedDialect(), record.product));
+            if (RunAll(CycleRowStatements(ConnectedDialect(), record))) ++sent;
+            else left[day].insert(record.id);
+        }
+        if (left[day].empty()) left.erase(day);
+    }
+    WriteUnsent(left);
+    if (sent > 0) LogLine("database", std::to_string(sent) + " cycle(s) the database had missed sent again");
+    return sent;
+}

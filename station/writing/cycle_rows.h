@@ -1,0 +1,30 @@
+// The cycle records in the production database: the station's tables of cycles and
+// measurements (cycle_statements.h), a row for each cycle as it ends, and the cycles the
+// database missed sent again. A cycle whose rows may be missing is named in
+// "Result/cycles-unsent.txt" (its day and id, one a line) from before its rows are sent
+// until they are in (the file is gone when every cycle is in); at start-up the cycles named there are read back from their day's
+// JSON-lines file and sent again. Each row goes in only when its key is missing, so a
+// cycle is never in the database twice, whatever was in when the station stopped.
+#pragma once
+
+#include "cycle_json.h"
+
+#include <string>
+
+// Makes the tables and indexes where they are missing: 0, or -1 when a statement failed.
+int MakeCycleTables();
+
+// Sends the record's rows when the station writes to a database (ConnectServer set): 0
+// when they are in, -1 when not (the record then stays named as unsent).
+int SendCycleRecord(const CycleRecord& record);
+
+// Sends each cycle named as unsent whose line its day's file holds, and forgets the ones
+// that went in and those no file holds: the number of cycles sent.
+int SendUnsentCycles();
+
+// The record of a JSON line as CycleJsonLine wrote it; false (record untouched) when the
+// line is no such record (a line torn by a crash, or another program's).
+bool CycleRecordFromJson(const std::string& line, CycleRecord& record);
+
+// "<ProjectDir>/Result/cycles-unsent.txt".
+std::string UnsentCyclesFile();
