@@ -186,6 +186,7 @@ void RunCycle(Starter starter)
     // that ended before it knew an MEID.
     if (ScanMEID[0] == '\0') std::memcpy(ScanMEID, earlier, sizeof ScanMEID);
     UpdatePassFailInterface();
+    ShowYield(ProductYieldToday(), EnglishTexts());
     // A passed cycle may still have met a box (a record or a counter not written).
     if (verdict == 1) {
         CycleFailure seen;

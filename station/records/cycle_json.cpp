@@ -154,6 +154,7 @@ std::string CycleJsonLine(const CycleRecord& record)
         o.Text("line", record.line);
         o.Text("workstation", record.workstation);
         o.Text("start", IsoTime(record.start));
+        o.Name("start_ms") += std::to_string(record.startMs);
         o.Text("end", IsoTime(record.end));
         o.Text("outcome", record.passed ? "PASS" : "FAIL");
         const CycleStep* failing = FailingStep(record);

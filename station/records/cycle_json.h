@@ -36,6 +36,7 @@ struct CycleRecord {
     std::string version; // the station program's version
     std::tm start{};
     std::tm end{};
+    long long startMs = 0; // the start in milliseconds since 1970 (UTC): orders cycles of one second
     bool passed = false;
     std::vector<CycleStep> steps;
 };

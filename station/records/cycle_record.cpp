@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -56,6 +57,9 @@ void BeginCycleRecord()
     gRecord = CycleRecord{};
     gRecord.id = NewCycleId();
     gRecord.start = LocalTimeNow();
+    gRecord.startMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     gRecord.end = gRecord.start;
     gPending.reset();
     gStarted = Timer();

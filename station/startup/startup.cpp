@@ -19,6 +19,7 @@
 #include "panel.h"
 #include "qlib.h"
 #include "result_file.h"
+#include "row_texts.h"
 #include "settings.h"
 #include "sqllib.h"
 #include "station_files.h"
@@ -189,6 +190,7 @@ void LoadCounters()
     const int pass = PassFailFileRead("TotalPass.txt", gPassCounter);
     if (fail == -2 || pass == -2) MessagePopup("Warning", "Please Call The Technician And Change The Buttplug!");
     UpdatePassFailInterface();
+    ShowYield(ProductYieldToday(), EnglishTexts());
 }
 
 void ReadComputerName()

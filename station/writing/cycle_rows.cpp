@@ -3,6 +3,7 @@
 
 #include "cycle_record.h"
 #include "cycle_statements.h"
+#include "date_time.h"
 #include "file_replace.h"
 #include "product_name.h"
 #include "settings.h"
@@ -120,6 +121,7 @@ bool CycleRecordFromJson(const std::string& line, CycleRecord& record)
     r.meid = TextOf(o, "meid");
     r.product = TextOf(o, "product");
     r.station = o.value("station").toInt();
+    r.startMs = static_cast<long long>(o.value("start_ms").toDouble());
     r.line = TextOf(o, "line");
     r.workstation = TextOf(o, "workstation");
     r.version = TextOf(o, "version");
@@ -192,4 +194,25 @@ int SendUnsentCycles()
     WriteUnsent(left);
     if (sent > 0) LogLine("database", std::to_string(sent) + " cycle(s) the database had missed sent again");
     return sent;
+}
+
+std::optional<DayYield> ProductYieldToday()
+{
+    if (ProdInfo.ConnectServer == 0 || SQLConnected == 0) return std::nullopt;
+    std::tm midnight = LocalTimeNow();
+    midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
+    const std::string condition = DayYieldCondition(ConnectedDialect(), ProdInfo.ProjectName, midnight);
+    DayYield yield;
+    int found = 0;
+    for (int index = 1; index <= 4; ++index) {
+        MEIDBlockInfoRecord r{};
+        if (SQL_GetMEIDBlockInfoFromSQL(condition.c_str(), &r, index, &found) != SQLLIB_OK || found != 4)
+            return std::nullopt;
+        const std::string name = r.M_WO;
+        if (name == "first") yield.firstCycles = r.M_Quantity;
+        else if (name == "firstPassed") yield.firstPassed = r.M_Quantity;
+        else if (name == "units") yield.units = r.M_Quantity;
+        else if (name == "passed") yield.unitsPassed = r.M_Quantity;
+    }
+    return yield;
 }

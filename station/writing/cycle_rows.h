@@ -8,7 +8,9 @@
 #pragma once
 
 #include "cycle_json.h"
+#include "yield_display.h"
 
+#include <optional>
 #include <string>
 
 // Makes the tables and indexes where they are missing: 0, or -1 when a statement failed.
@@ -25,6 +27,10 @@ int SendUnsentCycles();
 // The record of a JSON line as CycleJsonLine wrote it; false (record untouched) when the
 // line is no such record (a line torn by a crash, or another program's).
 bool CycleRecordFromJson(const std::string& line, CycleRecord& record);
+
+// The current product's yield of today from the cycle table; none without a connection or
+// when the query fails.
+std::optional<DayYield> ProductYieldToday();
 
 // "<ProjectDir>/Result/cycles-unsent.txt".
 std::string UnsentCyclesFile();

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum class Kind { Text, Time, Number, Integer };
+enum class Kind { Text, Time, Number, Integer, Milliseconds };
 
 struct Column {
     const char* name;
@@ -15,11 +15,13 @@ struct Column {
 };
 
 constexpr Column kCycleColumns[] = {
-    {"C_ID", Kind::Text, 32},           {"C_SN", Kind::Text, 50},        {"C_MEID", Kind::Text, 15},
-    {"C_Project", Kind::Text, 36},      {"C_Station", Kind::Integer, 0}, {"C_Line", Kind::Text, 36},
-    {"C_Workstation", Kind::Text, 128}, {"C_Start", Kind::Time, 0},      {"C_End", Kind::Time, 0},
-    {"C_Result", Kind::Text, 4},        {"C_FailStep", Kind::Text, 255}, {"C_ErrCode", Kind::Text, 16},
-    {"C_Version", Kind::Text, 32},
+    {"C_ID", Kind::Text, 32},           {"C_SN", Kind::Text, 50},
+    {"C_MEID", Kind::Text, 15},         {"C_Project", Kind::Text, 36},
+    {"C_Station", Kind::Integer, 0},    {"C_Line", Kind::Text, 36},
+    {"C_Workstation", Kind::Text, 128}, {"C_Start", Kind::Time, 0},
+    {"C_End", Kind::Time, 0},           {"C_StartMs", Kind::Milliseconds, 0},
+    {"C_Result", Kind::Text, 4},        {"C_FailStep", Kind::Text, 255},
+    {"C_ErrCode", Kind::Text, 16},      {"C_Version", Kind::Text, 32},
 };
 
 constexpr Column kMeasurementColumns[] = {
@@ -36,6 +38,7 @@ std::string TypeOf(SqlDialect dialect, const Column& c)
     case Kind::Text: return (pg ? "varchar(" : "nvarchar(") + std::to_string(c.width) + ")";
     case Kind::Time: return pg ? "timestamp" : "datetime";
     case Kind::Number: return pg ? "double precision" : "float";
+    case Kind::Milliseconds: return "bigint";
     case Kind::Integer: break;
     }
     return "int";
@@ -176,8 +179,26 @@ std::vector<std::string> CycleRowStatements(SqlDialect dialect, const CycleRecor
         {Literal(c, 0, record.id), Literal(c, 1, record.serialNumber), Literal(c, 2, record.meid),
          Literal(c, 3, record.product), std::to_string(record.station), Literal(c, 5, record.line),
          Literal(c, 6, record.workstation), TimeLiteral(dialect, record.start), TimeLiteral(dialect, record.end),
-         Literal(c, 9, record.passed ? "PASS" : "FAIL"), failing != nullptr ? Literal(c, 10, failing->name) : "NULL",
-         failing != nullptr ? Literal(c, 11, failing->errorNumber) : "NULL", Literal(c, 12, record.version)},
+         std::to_string(record.startMs), Literal(c, 10, record.passed ? "PASS" : "FAIL"),
+         failing != nullptr ? Literal(c, 11, failing->name) : "NULL",
+         failing != nullptr ? Literal(c, 12, failing->errorNumber) : "NULL", Literal(c, 13, record.version)},
         1));
     return statements;
+}
+
+std::string DayYieldCondition(SqlDialect dialect, const std::string& product, const std::tm& since)
+{
+    const std::string table = Quote(dialect, "Cycles_" + product);
+    const std::string unit = "CASE WHEN C_SN IS NULL OR C_SN = '' THEN C_ID ELSE C_SN END";
+    const std::string today = " FROM " + table + " c WHERE c.C_Start >= " + TimeLiteral(dialect, since);
+    const std::string first = today + " AND NOT EXISTS (SELECT 1 FROM " + table +
+                              " e WHERE e.C_SN = c.C_SN AND c.C_SN <> '' AND (e.C_StartMs < c.C_StartMs OR "
+                              "(e.C_StartMs = c.C_StartMs AND e.C_ID < c.C_ID)))";
+    const auto row = [](const char* name, const std::string& count) {
+        return " UNION ALL SELECT '" + std::string(name) + "', NULL, NULL, NULL, NULL, NULL, NULL, " + count;
+    };
+    return "WHERE 1 = 0" + row("first", "(SELECT COUNT(*)" + first + ")") +
+           row("firstPassed", "(SELECT COUNT(*)" + first + " AND c.C_Result = 'PASS')") +
+           row("units", "(SELECT COUNT(DISTINCT " + unit + ")" + today + ")") +
+           row("passed", "(SELECT COUNT(DISTINCT " + unit + ")" + today + " AND c.C_Result = 'PASS')");
 }

@@ -339,12 +339,14 @@ class CycleTableTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override { station_.Prepare(GetParam(), DayFirst::kNowhere, false); }
 
-    void Cycle(const std::string& meid, const std::function<void()>& before = {})
+    void Cycle(const std::string& meid, const std::function<void()>& before = {},
+               const std::function<void()>& after = {})
     {
         ASSERT_EQ(bench_.RunOperator([&] {
             if (before) before();
             bench_.TypeMeid(meid);
             bench_.PressEnter();
+            if (after) after();
         }),
                   0);
     }
@@ -434,6 +436,29 @@ TEST_P(CycleTableTest, CycleTheDatabaseMissedIsSentAtTheNextStartExactlyOnce)
     std::sort(written.begin(), written.end());
     EXPECT_EQ(inDatabase, written);
     EXPECT_EQ(measurements.size(), 6u); // two of each cycle
+}
+
+// Four cycles of three handsets: one passes, one fails before its serial number is read (a
+// handset of its own), one fails its first cycle and passes its retest. The window shows
+// what the cycle table counts: first pass 1 of 3, final 2 of 3.
+TEST_P(CycleTableTest, WindowShowsTheFirstPassAndFinalYieldOfTheDay)
+{
+    std::string shown;
+    std::string atStart;
+    const auto read = [&] { GetCtrlVal(Mainhandle(), MainPanel::kYield, shown); };
+    Cycle("A0000000002329", [&] { GetCtrlVal(Mainhandle(), MainPanel::kYield, atStart); });
+    EXPECT_EQ(atStart, "FPY —  final —"); // nothing recorded today yet
+    bench_.Handset().EraseItem(1943);
+    bench_.Supply().SetOnCurrent(5e-3);
+    Cycle("A000000000232A");
+    bench_.Supply().SetOnCurrent(45e-3);
+    bench_.Handset().SetSerialNumber({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0});
+    bench_.Handset().SetSpc("123456");
+    Cycle("A000000000232B");
+    bench_.Handset().SetSpc("000000");
+    Cycle("A000000000232C", {}, read);
+    EXPECT_EQ(shown, "FPY 33.3%  final 66.7%");
+    station_.ExpectNoBoxes();
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CycleTableTest, ::testing::Values(Backend::kSqlite, Backend::kPostgresql),
