@@ -5,6 +5,7 @@
 #include "cycle_statements.h"
 #include "date_time.h"
 #include "file_replace.h"
+#include "message_box.h"
 #include "product_name.h"
 #include "settings.h"
 #include "sqllib.h"
@@ -19,6 +20,8 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <set>
@@ -34,6 +37,7 @@ SqlDialect ConnectedDialect()
 
 bool RunAll(const std::vector<std::string>& statements)
 {
+    const LibraryBoxesLogged logged;
     for (const std::string& statement : statements)
         if (SQL_RunSQLInstance(statement.c_str()) != SQLLIB_OK) return false;
     return true;
@@ -170,11 +174,17 @@ int SendCycleRecord(const CycleRecord& record)
 
 int SendUnsentCycles()
 {
+    // A new list that a station killed while writing it left beside the old one.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(ProjectDir + "/Result", ec))
+        if (entry.path().filename().string().starts_with("cycles-unsent.txt."))
+            std::filesystem::remove(entry.path(), ec);
     Unsent unsent = ReadUnsent();
     if (unsent.empty() || SQLConnected == 0) return 0;
     int sent = 0;
     Unsent left;
     std::set<std::string> made{ProdInfo.ProjectName};
+    bool failed = false; // after a failed cycle the rest wait for the next start, without a box each
     for (const auto& [day, ids] : unsent) {
         std::string content;
         ReadWholeFile(ProjectDir + "/Result/cycles-" + day + ".jsonl", content);
@@ -186,8 +196,12 @@ int SendUnsentCycles()
                 continue;
             // A cycle of another product than today's may find its tables missing.
             if (made.insert(record.product).second) RunAll(CycleTableStatements(ConnectedDialect(), record.product));
-            if (RunAll(CycleRowStatements(ConnectedDialect(), record))) ++sent;
-            else left[day].insert(record.id);
+            if (!failed && RunAll(CycleRowStatements(ConnectedDialect(), record))) {
+                ++sent;
+            } else {
+                failed = true;
+                left[day].insert(record.id);
+            }
         }
         if (left[day].empty()) left.erase(day);
     }
@@ -202,17 +216,13 @@ std::optional<DayYield> ProductYieldToday()
     std::tm midnight = LocalTimeNow();
     midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
     const std::string condition = DayYieldCondition(ConnectedDialect(), ProdInfo.ProjectName, midnight);
-    DayYield yield;
+    const LibraryBoxesLogged logged;
+    MEIDBlockInfoRecord r{};
     int found = 0;
-    for (int index = 1; index <= 4; ++index) {
-        MEIDBlockInfoRecord r{};
-        if (SQL_GetMEIDBlockInfoFromSQL(condition.c_str(), &r, index, &found) != SQLLIB_OK || found != 4)
-            return std::nullopt;
-        const std::string name = r.M_WO;
-        if (name == "first") yield.firstCycles = r.M_Quantity;
-        else if (name == "firstPassed") yield.firstPassed = r.M_Quantity;
-        else if (name == "units") yield.units = r.M_Quantity;
-        else if (name == "passed") yield.unitsPassed = r.M_Quantity;
-    }
+    if (SQL_GetMEIDBlockInfoFromSQL(condition.c_str(), &r, 1, &found) != SQLLIB_OK || found != 1) return std::nullopt;
+    DayYield yield;
+    const char* counts[] = {r.M_WO, r.M_Project, r.M_StartMEID, r.M_EndMEID};
+    int* into[] = {&yield.firstCycles, &yield.firstPassed, &yield.units, &yield.unitsPassed};
+    for (int i = 0; i < 4; ++i) *into[i] = std::atoi(counts[i]);
     return yield;
 }

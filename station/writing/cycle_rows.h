@@ -4,7 +4,8 @@
 // "Result/cycles-unsent.txt" (its day and id, one a line) from before its rows are sent
 // until they are in (the file is gone when every cycle is in); at start-up the cycles named there are read back from their day's
 // JSON-lines file and sent again. Each row goes in only when its key is missing, so a
-// cycle is never in the database twice, whatever was in when the station stopped.
+// cycle is never in the database twice, whatever was in when the station stopped. A failed
+// statement here shows no box: the library's words go to the station's log.
 #pragma once
 
 #include "cycle_json.h"
@@ -21,7 +22,9 @@ int MakeCycleTables();
 int SendCycleRecord(const CycleRecord& record);
 
 // Sends each cycle named as unsent whose line its day's file holds, and forgets the ones
-// that went in and those no file holds: the number of cycles sent.
+// that went in and those no file holds (after the first that fails, the rest wait for the
+// next start); a new list a station killed while writing it left is removed first. The
+// number of cycles sent.
 int SendUnsentCycles();
 
 // The record of a JSON line as CycleJsonLine wrote it; false (record untouched) when the

@@ -190,15 +190,14 @@ std::string DayYieldCondition(SqlDialect dialect, const std::string& product, co
 {
     const std::string table = Quote(dialect, "Cycles_" + product);
     const std::string unit = "CASE WHEN C_SN IS NULL OR C_SN = '' THEN C_ID ELSE C_SN END";
-    const std::string today = " FROM " + table + " c WHERE c.C_Start >= " + TimeLiteral(dialect, since);
+    // By its end, which the table's time index holds.
+    const std::string today = " FROM " + table + " c WHERE c.C_End >= " + TimeLiteral(dialect, since);
     const std::string first = today + " AND NOT EXISTS (SELECT 1 FROM " + table +
                               " e WHERE e.C_SN = c.C_SN AND c.C_SN <> '' AND (e.C_StartMs < c.C_StartMs OR "
                               "(e.C_StartMs = c.C_StartMs AND e.C_ID < c.C_ID)))";
-    const auto row = [](const char* name, const std::string& count) {
-        return " UNION ALL SELECT '" + std::string(name) + "', NULL, NULL, NULL, NULL, NULL, NULL, " + count;
-    };
-    return "WHERE 1 = 0" + row("first", "(SELECT COUNT(*)" + first + ")") +
-           row("firstPassed", "(SELECT COUNT(*)" + first + " AND c.C_Result = 'PASS')") +
-           row("units", "(SELECT COUNT(DISTINCT " + unit + ")" + today + ")") +
-           row("passed", "(SELECT COUNT(DISTINCT " + unit + ")" + today + " AND c.C_Result = 'PASS')");
+    const auto count = [](const std::string& query) { return "CAST((" + query + ") AS varchar(20)), "; };
+    return "WHERE 1 = 0 UNION ALL SELECT " + count("SELECT COUNT(*)" + first) +
+           count("SELECT COUNT(*)" + first + " AND c.C_Result = 'PASS'") +
+           count("SELECT COUNT(DISTINCT " + unit + ")" + today) +
+           count("SELECT COUNT(DISTINCT " + unit + ")" + today + " AND c.C_Result = 'PASS'") + "NULL, NULL, NULL, 0";
 }

@@ -22,11 +22,11 @@ std::vector<std::string> CycleTableStatements(SqlDialect dialect, const std::str
 // that a cycle row is there only once the whole cycle is.
 std::vector<std::string> CycleRowStatements(SqlDialect dialect, const CycleRecord& record);
 
-// A condition for the library's block query (eight columns) whose result is four rows, each
-// naming a count in its first column and holding it in its last: "first" the handsets whose
-// first cycle of Cycles_<product> began at or after since, "firstPassed" those of them whose
-// first cycle passed, "units" the handsets with a cycle since then, "passed" those of them
-// with a passed one. A handset is its serial number; a cycle without one is a handset of its own.
+// A condition for the library's block query (eight columns) whose result is one row of four
+// counts in decimal, in its first four columns: the handsets whose first cycle of
+// Cycles_<product> ended at or after since, those of them whose first cycle passed, the
+// handsets with a cycle that ended since then, and those of them with a passed one. A
+// handset is its serial number; a cycle without one is a handset of its own.
 std::string DayYieldCondition(SqlDialect dialect, const std::string& product, const std::tm& since);
 
 // text as a column of width characters takes it (see above).

@@ -322,6 +322,13 @@ std::vector<CycleRow> MeasurementRows(const std::string& product)
                   product + "\" WHERE X_Value BETWEEN X_Low AND X_High OR X_Result = 'FAIL'");
 }
 
+// The station's log of today.
+std::filesystem::path LogFile(const StationBench& bench)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(bench.ProgramDir() / "log")) return entry.path();
+    return {};
+}
+
 // The ids of the day files' cycle records, in the order written.
 std::vector<std::string> JsonIds(const StationBench& bench)
 {
@@ -411,7 +418,9 @@ TEST_P(CycleTableTest, CycleTheDatabaseMissedIsSentAtTheNextStartExactlyOnce)
     const std::string id = JsonIds(bench_)[0];
     ASSERT_TRUE(std::filesystem::exists(unsent));
     EXPECT_NE(ReadTextFile(unsent).find(id), std::string::npos);
-    ASSERT_FALSE(bench_.Messages().empty()); // the library's box said so
+    // The log says so; the operator is not stopped by a box.
+    EXPECT_NE(ReadTextFile(LogFile(bench_)).find("cycle " + id + " not in the database"), std::string::npos);
+    station_.ExpectNoBoxes();
 
     // The next start makes the table again and sends the cycle; its measurements were in.
     bench_.Handset().EraseItem(1943);
