@@ -2,6 +2,7 @@
 // its header's lines, one line per row and [End], each ended by CR LF, with no other line
 // break, and each row line reads back as its number, text and result (the number up to the
 // first comma, the result after the last: results hold no comma, texts may).
+#include "input_parts.h"
 #include "result_record.h"
 
 #include <cstdint>
@@ -9,27 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace {
-
-void Check(bool ok)
-{
-    if (!ok) std::abort();
-}
-
-// The parts of input between 0x1F bytes.
-std::vector<std::string> Parts(std::string_view input)
-{
-    std::vector<std::string> parts;
-    for (;;) {
-        const std::size_t at = input.find('\x1F');
-        parts.emplace_back(input.substr(0, at));
-        if (at == std::string_view::npos) return parts;
-        input.remove_prefix(at + 1);
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

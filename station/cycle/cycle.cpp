@@ -3,6 +3,8 @@
 #include "cycle.h"
 
 #include "counters.h"
+#include "cycle_record.h"
+#include "cycle_rows.h"
 #include "cycle_state.h"
 #include "cycle_steps.h"
 #include "date_time.h"
@@ -102,11 +104,8 @@ void ClearScannedText(int panel)
 std::pair<std::string, std::string> FailingRow()
 {
     std::string text = FirstFailRow();
-    const std::size_t code = text.find("ErrCode=");
-    if (code == std::string::npos) return {text, ""};
-    const std::size_t from = code + 8;
-    const std::size_t end = text.find_first_of(" \t", from);
-    return {text, text.substr(from, end == std::string::npos ? std::string::npos : end - from)};
+    std::string code = ErrorNumberOfRow(text);
+    return {std::move(text), std::move(code)};
 }
 
 void LogCycle(int verdict, double seconds)
@@ -131,6 +130,7 @@ void RunCycle(Starter starter)
     std::snprintf(StartTime, sizeof StartTime, "StartTime          =%s\n", NowDigits().c_str());
 
     BeginCycleBoxes();
+    BeginCycleRecord();
     ResetSupplyFault();
     ShowVerdict(VerdictState::Testing);
     ShowCauseLine({});
@@ -179,10 +179,14 @@ void RunCycle(Starter starter)
         if (verdict == 1) PassFailFileWrite("TotalPass.txt", gPassCounter);
         else PassFailFileWrite("TotalFail.txt", gFailCounter);
     }
+    FinishCycleRecord(verdict, ScanMEID, serialNumber);
+    StoreCycleRecord(CurrentCycleRecord());
+    SendCycleRecord(CurrentCycleRecord());
     // The print-label button prints the last handset's label again, also after a cycle
     // that ended before it knew an MEID.
     if (ScanMEID[0] == '\0') std::memcpy(ScanMEID, earlier, sizeof ScanMEID);
     UpdatePassFailInterface();
+    ShowYield(ProductYieldToday(), EnglishTexts());
     // A passed cycle may still have met a box (a record or a counter not written).
     if (verdict == 1) {
         CycleFailure seen;

@@ -2,11 +2,11 @@
 // station's error number where it has one) and ends the cycle.
 #include "cycle_steps.h"
 
+#include "cycle_record.h"
 #include "cycle_state.h"
 #include "delay.h"
 #include "main_window.h"
 #include "meid_panels.h"
-#include "measurement_panel.h"
 #include "meid.h"
 #include "nv_operations.h"
 #include "operator_screen.h"
@@ -100,7 +100,9 @@ int OffCurrentTest()
         RetryDelay(1.0);
     }
     const bool passed = measured && mean >= low && mean <= high;
-    if (measured) ShowMeasurement(Measurement::OffCurrent, mean * 1000, passed);
+    if (measured)
+        RecordMeasurement(Measurement::OffCurrent, mean * 1000, ProdInfo.OffCurrentLowlimit,
+                          ProdInfo.OffCurrentHighlimit, passed);
     if (!passed) return FailStep(RowTextOf(Row::OffCurrentFail, mean * 1000));
     PassStep(RowTextOf(Row::OffCurrentPass, mean * 1000));
     return 1;
@@ -124,7 +126,9 @@ int PowerOnCurrentTest()
     const bool measured = CurrentTest(0, 5, &mean, err) == 1;
     if (!measured) NoteFailedReading(err);
     const bool passed = measured && mean >= ProdInfo.PowerOnCurrentLowLimit && mean <= ProdInfo.PowerOnCurrentHighLimit;
-    if (measured) ShowMeasurement(Measurement::PowerOnCurrent, mean, passed);
+    if (measured)
+        RecordMeasurement(Measurement::PowerOnCurrent, mean, ProdInfo.PowerOnCurrentLowLimit,
+                          ProdInfo.PowerOnCurrentHighLimit, passed);
     if (!passed) return FailStep(RowTextOf(Row::PowerOnCurrentFail, mean));
     PassStep(RowTextOf(Row::PowerOnCurrentPass, mean));
     return 1;

@@ -1,6 +1,7 @@
 // The result table's rows and their storing into the MEID's result file; see result_table.h.
 #include "result_table.h"
 
+#include "cycle_record.h"
 #include "delay.h"
 #include "main_window.h"
 #include "meid_panels.h"
@@ -25,6 +26,7 @@ void DispTestResult(int flag, const char* text)
     SetTableCellVal(panel, TableCtrl(), currID, 2, std::string(text));
     SetTableCellVal(panel, TableCtrl(), currID, 3, std::string(flag == 1 ? "PASS" : "FAIL"));
     if (flag != 1) SetTableCellTextColor(panel, TableCtrl(), currID, 3, kColorRed); // the operator's eye goes there
+    NoteCycleStep(flag, text);
     ProcessSystemEventsIfDue();
     ++currID;
 }

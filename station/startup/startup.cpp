@@ -7,6 +7,8 @@
 #include "config_panel.h"
 #include "counters.h"
 #include "cycle.h"
+#include "cycle_record.h"
+#include "cycle_rows.h"
 #include "cycle_state.h"
 #include "delay.h"
 #include "handset_label.h"
@@ -19,6 +21,7 @@
 #include "password_protection.h"
 #include "qlib.h"
 #include "result_file.h"
+#include "row_texts.h"
 #include "settings.h"
 #include "sqllib.h"
 #include "station_files.h"
@@ -64,6 +67,7 @@ void ResetRunState()
     ResetStationState();
     ResetCounters();
     ResetCycleState();
+    ResetCycleRecord();
     ResetResultState();
     ResetLabelRecord();
     ResetConfigPanel();
@@ -162,6 +166,7 @@ void ConnectProductionDatabase()
     }
     if (made) MessagePopup("Warning", "new empty database " + file + ": its pool is empty");
     if (SQL_CreateTable(ProdInfo.ProjectName) != SQLLIB_OK) MessagePopup("Note", "Create table fail !");
+    if (MakeCycleTables() == 0) SendUnsentCycles();
 }
 
 // After a confirmation of the configuration panel: a changed login connects anew, the
@@ -173,6 +178,7 @@ void FollowDatabaseSettings()
         if (SQLConnected == 1 && SQL_CreateTable(ProdInfo.ProjectName) != SQLLIB_OK) {
             MessagePopup("Note", "Create table fail !");
         }
+        if (SQLConnected == 1) MakeCycleTables();
         return;
     }
     if (SQLConnected == 1) SQLDisConnect();
@@ -203,6 +209,7 @@ void LoadCounters()
     const int pass = PassFailFileRead("TotalPass.txt", gPassCounter);
     if (fail == -2 || pass == -2) MessagePopup("Warning", "Please Call The Technician And Change The Buttplug!");
     UpdatePassFailInterface();
+    ShowYield(ProductYieldToday(), EnglishTexts());
 }
 
 void ReadComputerName()

@@ -31,6 +31,23 @@ bool CountRecords(const std::string& text, StationAudit& audit)
     return true;
 }
 
+// Counts the whole lines of a day file of cycle records by the cycle's verdict: the first
+// outcome after its end time (the steps' outcomes follow). A line a crash left torn at the
+// end of the file is not a record.
+void CountCycleLines(const std::string& text, StationAudit& audit)
+{
+    std::size_t at = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; at = end + 1, end = text.find('\n', at)) {
+        const std::string_view line = std::string_view(text).substr(at, end - at);
+        const std::size_t time = line.find("\"end\":\"");
+        if (time == std::string_view::npos) continue;
+        const std::size_t outcome = line.find("\"outcome\":\"", time);
+        if (outcome == std::string_view::npos) continue;
+        if (line.substr(outcome + 11, 4) == "PASS") ++audit.passCycleLines;
+        else if (line.substr(outcome + 11, 4) == "FAIL") ++audit.failCycleLines;
+    }
+}
+
 std::optional<int> Counter(const fs::path& file)
 {
     if (!fs::exists(file)) return std::nullopt;
@@ -49,7 +66,14 @@ StationAudit AuditStation(const std::string& programDir, const std::string& stor
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(fs::path(programDir) / "Result", ec)) {
         const std::string name = entry.path().filename().string();
-        if (name == "print.txt" || name.starts_with('.') || !entry.is_regular_file()) continue;
+        // The list of cycles the database missed (and a new one a killed station left half made).
+        if (name == "print.txt" || name.starts_with("cycles-unsent.txt") || name.starts_with('.') ||
+            !entry.is_regular_file())
+            continue;
+        if (name.starts_with("cycles-") && name.ends_with(".jsonl")) {
+            CountCycleLines(ReadTextFile(entry.path().string()), audit);
+            continue;
+        }
         if (!CountRecords(ReadTextFile(entry.path().string()), audit)) audit.brokenFiles.push_back(name);
     }
     audit.passCounter = Counter(fs::path(programDir) / "TotalPass.txt");
@@ -70,7 +94,8 @@ std::string Describe(const StationAudit& audit)
     const auto shown = [](const std::optional<int>& n) { return n ? std::to_string(*n) : std::string("none"); };
     std::string text = "records " + std::to_string(audit.passRecords) + " PASS, " + std::to_string(audit.failRecords) +
                        " FAIL; counters " + shown(audit.passCounter) + " PASS, " + shown(audit.failCounter) +
-                       " FAIL; store";
+                       " FAIL; cycle lines " + std::to_string(audit.passCycleLines) + " PASS, " +
+                       std::to_string(audit.failCycleLines) + " FAIL; store";
     for (const auto& meid : audit.storeEntries) text += " " + meid;
     for (const auto& name : audit.brokenFiles) text += "; broken " + name;
     for (const auto& name : audit.strayFiles) text += "; stray " + name;

@@ -293,12 +293,14 @@ std::vector<std::string> LineProblems(std::vector<std::unique_ptr<LineStation>>&
             problem(station + "counters other than " + std::to_string(cycles) + " PASS, 0 FAIL" + seen);
         if (audit.passRecords != cycles || audit.failRecords != 0)
             problem(station + "result records other than " + std::to_string(cycles) + " PASS, 0 FAIL" + seen);
+        if (audit.passCycleLines != cycles || audit.failCycleLines != 0)
+            problem(station + "cycle records other than " + std::to_string(cycles) + " PASS, 0 FAIL" + seen);
         // One passed result file for each MEID its handsets took, and no other; print.txt
         // is the label last printed.
         std::set<std::string> files;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(dir / "Result", ec)) {
-            if (entry.path().filename() == "print.txt") continue;
+            if (entry.path().filename() == "print.txt" || entry.path().extension() == ".jsonl") continue;
             files.insert(entry.path().stem().string());
             if (ReadTextFile(entry.path().string()).find("Result             =PASS") == std::string::npos)
                 problem(station + entry.path().filename().string() + " holds no passed record");

@@ -29,6 +29,8 @@ inline constexpr int kOnCurrent = 23;    // text display: the power-on current, 
 inline constexpr int kOnLimits = 24;     // text display: its limits and unit
 inline constexpr int kOnBar = 25;        // bar: the power-on current between its limits
 inline constexpr int kMeasurements = 29; // captioned group: the measurement panel
+inline constexpr int kYieldCaption = 30; // text display: "Yield today" beside the yields
+inline constexpr int kYield = 31;        // text display: first-pass and final yield of the day
 
 inline constexpr int kConfigMenu = 2;    // menu-bar entry: the configuration panel
 inline constexpr int kStartMenu = 3;     // menu-bar entry: a cycle that needs the database

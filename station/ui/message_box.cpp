@@ -30,7 +30,19 @@ MessageWording& LibraryWording()
     static MessageWording wording;
     return wording;
 }
+
+int gLibraryBoxesLogged = 0;
 } // namespace
+
+LibraryBoxesLogged::LibraryBoxesLogged()
+{
+    ++gLibraryBoxesLogged;
+}
+
+LibraryBoxesLogged::~LibraryBoxesLogged()
+{
+    --gLibraryBoxesLogged;
+}
 
 MessageHandler SetMessageHandler(MessageHandler handler)
 {
@@ -74,6 +86,10 @@ void StationMessageBox(const char* title, const char* text) noexcept
     try {
         const std::string boxTitle = title != nullptr ? title : "";
         const std::string boxText = text != nullptr ? text : "";
+        if (gLibraryBoxesLogged > 0) {
+            LogLine("database", boxTitle + ": " + boxText);
+            return;
+        }
         MessagePopup(boxTitle, LibraryWording() ? LibraryWording()(boxTitle, boxText) : boxText);
     } catch (...) {
         // A box that cannot be shown leaves the library's result to speak for itself.

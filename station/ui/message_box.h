@@ -25,6 +25,17 @@ MessageObserver SetMessageObserver(MessageObserver observer);
 using MessageWording = std::function<std::string(const std::string& title, const std::string& text)>;
 void SetLibraryMessageWording(MessageWording wording);
 
+// While one lives, the database library's boxes go to the station's log instead of the
+// screen: around the station's own bookkeeping statements, whose failure it handles itself
+// (a cycle's rows kept to be sent again) and which must not stop the operator with a box.
+class LibraryBoxesLogged {
+public:
+    LibraryBoxesLogged();
+    ~LibraryBoxesLogged();
+    LibraryBoxesLogged(const LibraryBoxesLogged&) = delete;
+    LibraryBoxesLogged& operator=(const LibraryBoxesLogged&) = delete;
+};
+
 // The station's message box for the database library, found by name in the process
 // (the library links nothing of the station). Plain C; no exception leaves it.
 extern "C" __attribute__((visibility("default"))) void StationMessageBox(const char* title, const char* text) noexcept;

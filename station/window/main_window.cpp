@@ -55,6 +55,7 @@ void RedrawMainUIR()
     SetCtrlVal(panel, kPassCaption, "PASS");
     SetCtrlVal(panel, kFailCaption, "FAIL");
     SetCtrlVal(panel, kRatioCaption, "Ratio");
+    SetCtrlVal(panel, kYieldCaption, "Yield today");
     SetCtrlCaption(panel, kStart, "START");
     SetCtrlCaption(panel, kMeasurements, "Measurements");
     SetCtrlCaption(panel, kOffCurrent, "Off current");

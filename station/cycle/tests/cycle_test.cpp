@@ -477,7 +477,8 @@ TEST(Cycle, EntryThatCouldNameAPathTouchesNoHandsetAndNoFileOutsideTheResultFold
     // Each such cycle is recorded and counted, in the day's file of cycles without an MEID.
     EXPECT_TRUE(bench.Messages().empty());
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(bench.ProgramDir() / "Result")) files.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(bench.ProgramDir() / "Result"))
+        if (entry.path().extension() != ".jsonl") files.push_back(entry.path()); // the cycle records' file
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex("NoMEID-20[0-9]{6}\\.txt")))
         << files[0];

@@ -2,15 +2,17 @@
 // PostgreSQL server named by MEID_TEST_POSTGRESQL), for what the records of a cycle must
 // hold whatever the server and the cycle: the production record's date and time under any
 // date style of the server's session, login or cluster (day and month in their places, on
-// every day of the month), and the result file of a cycle that ends before it knows an MEID.
+// every day of the month), the result file of a cycle that ends before it knows an MEID,
+// and the rows of the cycle tables: one per cycle and measurement, a missed cycle sent at
+// the next start and never twice.
 #include "station_fixture.h"
 
 #include "date_time.h"
 #include "main_window.h"
-#include "meid_panels.h"
-#include "panel.h"
 #include "meid.h"
+#include "meid_panels.h"
 #include "own_postgresql.h"
+#include "panel.h"
 #include "sqllib.h"
 #include "station_database.h"
 
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,7 +268,8 @@ TEST_P(NoMeidRecordTest, CycleWithoutAnMeidHasAFileOfItsOwn)
     EXPECT_EQ(shownAfter, "");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(bench_.ProgramDir() / "Result"))
-        names.push_back(entry.path().filename().string());
+        if (!entry.path().filename().string().starts_with("cycles-")) // the cycle records' day file
+            names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names[0], "A00000000023299.txt");
@@ -282,6 +286,198 @@ TEST_P(NoMeidRecordTest, CycleWithoutAnMeidHasAFileOfItsOwn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, NoMeidRecordTest, ::testing::Values(Backend::kSqlite, Backend::kPostgresql),
+                         [](const auto& param) { return param.param == Backend::kSqlite ? "SQLite" : "PostgreSQL"; });
+
+// The rows of the station's cycle tables, read through the library's block query (whose
+// eight columns they fill): one row per cycle or measurement, as the line's programs see them.
+struct CycleRow {
+    std::string id;     // C_ID, X_Cycle
+    std::string result; // C_Result, X_Result
+    std::string text;   // C_MEID, X_Unit
+    std::string code;   // C_ErrCode, X_Name (cut)
+    std::string sn;     // C_SN, X_SN
+    std::string time;   // C_End, X_Datetime
+    int number = 0;     // C_Station, X_Step
+};
+
+std::vector<CycleRow> RowsOf(const std::string& select)
+{
+    const std::string condition = "WHERE 1 = 0 UNION ALL " + select;
+    std::vector<CycleRow> rows;
+    int found = 0;
+    for (int index = 1; index == 1 || index <= found; ++index) {
+        MEIDBlockInfoRecord r{};
+        EXPECT_EQ(SQL_GetMEIDBlockInfoFromSQL(condition.c_str(), &r, index, &found), SQLLIB_OK) << select;
+        if (found == 0) break;
+        rows.push_back({r.M_WO, r.M_Project, r.M_StartMEID, r.M_EndMEID, r.M_StartSN, r.M_AllocatedTime, r.M_Quantity});
+    }
+    return rows;
+}
+
+std::vector<CycleRow> CycleRows(const std::string& product)
+{
+    return RowsOf(
+        "SELECT C_ID, C_Result, C_MEID, C_ErrCode, C_SN, NULL, CAST(C_End AS varchar(30)), C_Station FROM \"Cycles_" +
+        product + "\"");
+}
+
+std::vector<CycleRow> MeasurementRows(const std::string& product)
+{
+    // A passed measurement lies within its limits.
+    return RowsOf("SELECT X_Cycle, X_Result, X_Unit, X_Name, X_SN, NULL, CAST(X_Datetime AS varchar(30)), X_Step "
+                  "FROM \"Measurements_" +
+                  product + "\" WHERE X_Value BETWEEN X_Low AND X_High OR X_Result = 'FAIL'");
+}
+
+// The station's log of today.
+std::filesystem::path LogFile(const StationBench& bench)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(bench.ProgramDir() / "log")) return entry.path();
+    return {};
+}
+
+// The ids of the day files' cycle records, in the order written.
+std::vector<std::string> JsonIds(const StationBench& bench)
+{
+    std::vector<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator(bench.ProgramDir() / "Result")) {
+        if (entry.path().extension() != ".jsonl") continue;
+        const std::string text = ReadTextFile(entry.path());
+        for (std::size_t at = text.find("{\"id\":\""); at != std::string::npos; at = text.find("{\"id\":\"", at + 1))
+            ids.push_back(text.substr(at + 7, 32));
+    }
+    return ids;
+}
+
+class CycleTableTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override { station_.Prepare(GetParam(), DayFirst::kNowhere, false); }
+
+    void Cycle(const std::string& meid, const std::function<void()>& before = {},
+               const std::function<void()>& after = {})
+    {
+        ASSERT_EQ(bench_.RunOperator([&] {
+            if (before) before();
+            bench_.TypeMeid(meid);
+            bench_.PressEnter();
+            if (after) after();
+        }),
+                  0);
+    }
+
+    const std::string& Product() { return bench_.Station().Product(); }
+
+    DatabaseStation station_;
+    StationBench& bench_ = station_.bench_;
+};
+
+TEST_P(CycleTableTest, EachCycleHasItsRowAndARowPerMeasurement)
+{
+    Cycle("A0000000002329");
+    bench_.Handset().EraseItem(1943);
+    bench_.Supply().SetOnCurrent(5e-3);
+    Cycle("A000000000232A");
+    station_.ExpectNoBoxes();
+
+    const std::vector<std::string> ids = JsonIds(bench_);
+    ASSERT_EQ(ids.size(), 2u);
+    ASSERT_TRUE(station_.Connect());
+    std::vector<CycleRow> cycles = CycleRows(Product());
+    const std::vector<CycleRow> measurements = MeasurementRows(Product());
+    SQLDisConnect();
+    ASSERT_EQ(cycles.size(), 2u);
+    std::sort(cycles.begin(), cycles.end(), [&](const CycleRow& a, const CycleRow& b) {
+        return std::find(ids.begin(), ids.end(), a.id) < std::find(ids.begin(), ids.end(), b.id);
+    });
+    EXPECT_EQ(cycles[0].id, ids[0]);
+    EXPECT_EQ(cycles[0].result, "PASS");
+    EXPECT_EQ(cycles[0].text, "A00000000023299");
+    EXPECT_EQ(cycles[0].code, "");
+    EXPECT_EQ(cycles[0].sn, "12AF000000000000");
+    EXPECT_EQ(cycles[0].number, 3);
+    EXPECT_EQ(cycles[0].time.size(), 19u) << cycles[0].time; // YYYY-MM-DD HH:MM:SS
+    EXPECT_EQ(cycles[1].id, ids[1]);
+    EXPECT_EQ(cycles[1].result, "FAIL");
+    EXPECT_EQ(cycles[1].code, "ES04");
+
+    // Off and power-on current of each, on their rows (after "Start testing"); the second
+    // cycle's power-on current failed.
+    ASSERT_EQ(measurements.size(), 4u);
+    for (const CycleRow& m : measurements) {
+        SCOPED_TRACE(m.id + " " + m.code);
+        // The second handset failed before its serial number was read.
+        EXPECT_EQ(m.sn, m.id == ids[0] ? "12AF000000000000" : "");
+        EXPECT_EQ(m.time.size(), 19u) << m.time;
+        const bool off = m.code == "off current";
+        EXPECT_TRUE(off || m.code == "power-on curren") << "the name cut to its 15 characters here";
+        EXPECT_EQ(m.text, off ? "uA" : "mA");
+        EXPECT_EQ(m.number, off ? 2 : 3);
+        EXPECT_EQ(m.result, m.id == ids[1] && !off ? "FAIL" : "PASS");
+    }
+}
+
+TEST_P(CycleTableTest, CycleTheDatabaseMissedIsSentAtTheNextStartExactlyOnce)
+{
+    const std::string unsent = (bench_.ProgramDir() / "Result" / "cycles-unsent.txt").string();
+    // The table gone under the running station: the cycle's rows cannot go in.
+    Cycle("A0000000002329", [&] { SQL_RunSQLInstance(("DROP TABLE \"Cycles_" + Product() + "\"").c_str()); });
+    ASSERT_EQ(JsonIds(bench_).size(), 1u);
+    const std::string id = JsonIds(bench_)[0];
+    ASSERT_TRUE(std::filesystem::exists(unsent));
+    EXPECT_NE(ReadTextFile(unsent).find(id), std::string::npos);
+    // The log says so; the operator is not stopped by a box.
+    EXPECT_NE(ReadTextFile(LogFile(bench_)).find("cycle " + id + " not in the database"), std::string::npos);
+    station_.ExpectNoBoxes();
+
+    // The next start makes the table again and sends the cycle; its measurements were in.
+    bench_.Handset().EraseItem(1943);
+    Cycle("A000000000232A");
+    EXPECT_FALSE(std::filesystem::exists(unsent));
+    // A crash after the rows went in and before the file forgot them: sent again, no copy.
+    WriteTextFile(unsent, IsoText(LocalTimeNow()).substr(0, 10) + " " + id + "\n");
+    bench_.Handset().EraseItem(1943);
+    Cycle("A000000000232B");
+    EXPECT_FALSE(std::filesystem::exists(unsent));
+
+    const std::vector<std::string> ids = JsonIds(bench_);
+    ASSERT_EQ(ids.size(), 3u);
+    ASSERT_TRUE(station_.Connect());
+    const std::vector<CycleRow> cycles = CycleRows(Product());
+    const std::vector<CycleRow> measurements = MeasurementRows(Product());
+    SQLDisConnect();
+    std::vector<std::string> inDatabase;
+    for (const CycleRow& c : cycles) inDatabase.push_back(c.id);
+    std::vector<std::string> written = ids;
+    std::sort(inDatabase.begin(), inDatabase.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(inDatabase, written);
+    EXPECT_EQ(measurements.size(), 6u); // two of each cycle
+}
+
+// Four cycles of three handsets: one passes, one fails before its serial number is read (a
+// handset of its own), one fails its first cycle and passes its retest. The window shows
+// what the cycle table counts: first pass 1 of 3, final 2 of 3.
+TEST_P(CycleTableTest, WindowShowsTheFirstPassAndFinalYieldOfTheDay)
+{
+    std::string shown;
+    std::string atStart;
+    const auto read = [&] { GetCtrlVal(Mainhandle(), MainPanel::kYield, shown); };
+    Cycle("A0000000002329", [&] { GetCtrlVal(Mainhandle(), MainPanel::kYield, atStart); });
+    EXPECT_EQ(atStart, "FPY —  final —"); // nothing recorded today yet
+    bench_.Handset().EraseItem(1943);
+    bench_.Supply().SetOnCurrent(5e-3);
+    Cycle("A000000000232A");
+    bench_.Supply().SetOnCurrent(45e-3);
+    bench_.Handset().SetSerialNumber({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0});
+    bench_.Handset().SetSpc("123456");
+    Cycle("A000000000232B");
+    bench_.Handset().SetSpc("000000");
+    Cycle("A000000000232C", {}, read);
+    EXPECT_EQ(shown, "FPY 33.3%  final 66.7%");
+    station_.ExpectNoBoxes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, CycleTableTest, ::testing::Values(Backend::kSqlite, Backend::kPostgresql),
                          [](const auto& param) { return param.param == Backend::kSqlite ? "SQLite" : "PostgreSQL"; });
 
 } // namespace

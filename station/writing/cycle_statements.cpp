@@ -1,0 +1,203 @@
+// The cycle tables' statements; see cycle_statements.h.
+#include "cycle_statements.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+enum class Kind { Text, Time, Number, Integer, Milliseconds };
+
+struct Column {
+    const char* name;
+    Kind kind;
+    std::size_t width; // characters of a text column
+};
+
+constexpr Column kCycleColumns[] = {
+    {"C_ID", Kind::Text, 32},           {"C_SN", Kind::Text, 50},
+    {"C_MEID", Kind::Text, 15},         {"C_Project", Kind::Text, 36},
+    {"C_Station", Kind::Integer, 0},    {"C_Line", Kind::Text, 36},
+    {"C_Workstation", Kind::Text, 128}, {"C_Start", Kind::Time, 0},
+    {"C_End", Kind::Time, 0},           {"C_StartMs", Kind::Milliseconds, 0},
+    {"C_Result", Kind::Text, 4},        {"C_FailStep", Kind::Text, 255},
+    {"C_ErrCode", Kind::Text, 16},      {"C_Version", Kind::Text, 32},
+};
+
+constexpr Column kMeasurementColumns[] = {
+    {"X_Cycle", Kind::Text, 32},     {"X_Step", Kind::Integer, 0},  {"X_SN", Kind::Text, 50},
+    {"X_Station", Kind::Integer, 0}, {"X_Datetime", Kind::Time, 0}, {"X_Name", Kind::Text, 32},
+    {"X_Value", Kind::Number, 0},    {"X_Unit", Kind::Text, 8},     {"X_Low", Kind::Number, 0},
+    {"X_High", Kind::Number, 0},     {"X_Result", Kind::Text, 4},
+};
+
+std::string TypeOf(SqlDialect dialect, const Column& c)
+{
+    const bool pg = dialect == SqlDialect::kPostgresql;
+    switch (c.kind) {
+    case Kind::Text: return (pg ? "varchar(" : "nvarchar(") + std::to_string(c.width) + ")";
+    case Kind::Time: return pg ? "timestamp" : "datetime";
+    case Kind::Number: return pg ? "double precision" : "float";
+    case Kind::Milliseconds: return "bigint";
+    case Kind::Integer: break;
+    }
+    return "int";
+}
+
+std::string Quote(SqlDialect dialect, const std::string& name)
+{
+    return QuotedTable(dialect, name, "");
+}
+
+template <std::size_t N>
+std::string CreateTable(SqlDialect dialect, const std::string& table, const Column (&columns)[N], const char* key)
+{
+    std::string list;
+    for (const Column& c : columns) list += std::string(c.name) + " " + TypeOf(dialect, c) + ", ";
+    list += "PRIMARY KEY (" + std::string(key) + ")";
+    const std::string quoted = Quote(dialect, table);
+    if (dialect == SqlDialect::kSqlServer)
+        return "IF OBJECT_ID(" + TextLiteral(table) + ", 'U') IS NULL CREATE TABLE " + quoted + " (" + list + ")";
+    return "CREATE TABLE IF NOT EXISTS " + quoted + " (" + list + ")";
+}
+
+std::string CreateIndex(SqlDialect dialect, const std::string& table, const char* column)
+{
+    const std::string name = table + "_" + column;
+    const std::string on = " ON " + Quote(dialect, table) + " (" + column + ")";
+    if (dialect == SqlDialect::kSqlServer)
+        return "IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = " + TextLiteral(name) +
+               " AND object_id = OBJECT_ID(" + TextLiteral(table) + ")) CREATE INDEX " + Quote(dialect, name) + on;
+    return "CREATE INDEX IF NOT EXISTS " + Quote(dialect, name) + on;
+}
+
+std::string NumberLiteral(double value)
+{
+    if (!std::isfinite(value)) return "NULL";
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+// A date-time literal typed as one where a SELECT list would leave it text.
+std::string TimeLiteral(SqlDialect dialect, const std::tm& time)
+{
+    const std::string literal = DatetimeLiteral(dialect, time);
+    return dialect == SqlDialect::kPostgresql ? "CAST(" + literal + " AS timestamp)" : literal;
+}
+
+// INSERT of one row of values, unless a row with the same key values is there.
+template <std::size_t N>
+std::string InsertMissing(SqlDialect dialect, const std::string& table, const Column (&columns)[N],
+                          const std::vector<std::string>& values, std::size_t keyColumns)
+{
+    std::string names;
+    std::string selected;
+    std::string key;
+    for (std::size_t i = 0; i < N; ++i) {
+        names += (i > 0 ? ", " : "") + std::string(columns[i].name);
+        selected += (i > 0 ? ", " : "") + values[i];
+        if (i < keyColumns) key += (i > 0 ? " AND " : "") + std::string(columns[i].name) + " = " + values[i];
+    }
+    const std::string quoted = Quote(dialect, table);
+    return "INSERT INTO " + quoted + " (" + names + ") SELECT " + selected + " WHERE NOT EXISTS (SELECT 1 FROM " +
+           quoted + " WHERE " + key + ")";
+}
+
+template <std::size_t N>
+std::string Literal(const Column (&columns)[N], std::size_t index, const std::string& text)
+{
+    return TextLiteral(ColumnText(text, columns[index].width));
+}
+
+} // namespace
+
+std::string ColumnText(const std::string& text, std::size_t width)
+{
+    std::string out;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size() && characters < width; ++characters) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80                 ? 1
+                             : c >= 0xC2 && c <= 0xDF ? 2
+                             : c >= 0xE0 && c <= 0xEF ? 3
+                             : c >= 0xF0 && c <= 0xF4 ? 4
+                                                      : 0;
+        if (length > 1) {
+            if (i + length > text.size()) length = 0;
+            for (std::size_t k = 1; k < length; ++k)
+                if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) length = 0;
+            // Overlong forms, surrogates and code points beyond U+10FFFF.
+            const auto second = length > 1 ? static_cast<unsigned char>(text[i + 1]) : 0;
+            if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) || (c == 0xF0 && second < 0x90) ||
+                (c == 0xF4 && second >= 0x90))
+                length = 0;
+        }
+        if (length == 0 || (length == 1 && (c < 0x20 || c == 0x7F))) {
+            out += '?';
+            ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> CycleTableStatements(SqlDialect dialect, const std::string& product)
+{
+    const std::string cycles = "Cycles_" + product;
+    const std::string measurements = "Measurements_" + product;
+    return {CreateTable(dialect, cycles, kCycleColumns, "C_ID"),
+            CreateIndex(dialect, cycles, "C_End"),
+            CreateIndex(dialect, cycles, "C_SN"),
+            CreateTable(dialect, measurements, kMeasurementColumns, "X_Cycle, X_Step"),
+            CreateIndex(dialect, measurements, "X_Datetime"),
+            CreateIndex(dialect, measurements, "X_SN")};
+}
+
+std::vector<std::string> CycleRowStatements(SqlDialect dialect, const CycleRecord& record)
+{
+    std::vector<std::string> statements;
+    const auto& m = kMeasurementColumns;
+    for (std::size_t i = 0; i < record.steps.size(); ++i) {
+        const CycleStep& step = record.steps[i];
+        if (!step.measurement) continue;
+        const CycleMeasurement& x = *step.measurement;
+        statements.push_back(
+            InsertMissing(dialect, "Measurements_" + record.product, m,
+                          {Literal(m, 0, record.id), std::to_string(i + 1), Literal(m, 2, record.serialNumber),
+                           std::to_string(record.station), TimeLiteral(dialect, record.end), Literal(m, 5, x.name),
+                           NumberLiteral(x.value), Literal(m, 7, x.unit), NumberLiteral(x.low), NumberLiteral(x.high),
+                           Literal(m, 10, step.passed ? "PASS" : "FAIL")},
+                          2));
+    }
+    const CycleStep* failing = FailingStep(record);
+    const auto& c = kCycleColumns;
+    statements.push_back(InsertMissing(
+        dialect, "Cycles_" + record.product, c,
+        {Literal(c, 0, record.id), Literal(c, 1, record.serialNumber), Literal(c, 2, record.meid),
+         Literal(c, 3, record.product), std::to_string(record.station), Literal(c, 5, record.line),
+         Literal(c, 6, record.workstation), TimeLiteral(dialect, record.start), TimeLiteral(dialect, record.end),
+         std::to_string(record.startMs), Literal(c, 10, record.passed ? "PASS" : "FAIL"),
+         failing != nullptr ? Literal(c, 11, failing->name) : "NULL",
+         failing != nullptr ? Literal(c, 12, failing->errorNumber) : "NULL", Literal(c, 13, record.version)},
+        1));
+    return statements;
+}
+
+std::string DayYieldCondition(SqlDialect dialect, const std::string& product, const std::tm& since)
+{
+    const std::string table = Quote(dialect, "Cycles_" + product);
+    const std::string unit = "CASE WHEN C_SN IS NULL OR C_SN = '' THEN C_ID ELSE C_SN END";
+    // By its end, which the table's time index holds.
+    const std::string today = " FROM " + table + " c WHERE c.C_End >= " + TimeLiteral(dialect, since);
+    const std::string first = today + " AND NOT EXISTS (SELECT 1 FROM " + table +
+                              " e WHERE e.C_SN = c.C_SN AND c.C_SN <> '' AND (e.C_StartMs < c.C_StartMs OR "
+                              "(e.C_StartMs = c.C_StartMs AND e.C_ID < c.C_ID)))";
+    const auto count = [](const std::string& query) { return "CAST((" + query + ") AS varchar(20)), "; };
+    return "WHERE 1 = 0 UNION ALL SELECT " + count("SELECT COUNT(*)" + first) +
+           count("SELECT COUNT(*)" + first + " AND c.C_Result = 'PASS'") +
+           count("SELECT COUNT(DISTINCT " + unit + ")" + today) +
+           count("SELECT COUNT(DISTINCT " + unit + ")" + today + " AND c.C_Result = 'PASS'") + "NULL, NULL, NULL, 0";
+}

@@ -1,0 +1,86 @@
+// The statement texts of the cycle tables: every value a literal, cut to its column, on
+// each dialect; the rows keyed so that a cycle sent twice goes in once.
+#include "cycle_statements.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace {
+
+TEST(CycleStatements, ColumnTextKeepsUtf8CutsToCharactersAndMasksTheRest)
+{
+    const struct {
+        std::string text;
+        std::size_t width;
+        std::string column;
+    } cases[] = {
+        {"Read SN", 32, "Read SN"},
+        {"关机电流测试", 4, "关机电流"},
+        {"line\r\nend\x7F", 32, "line??end?"},
+        {"stray \xFF\xC3 cut \xE4\xB8", 32, "stray ?? cut ??"},
+        {"overlong \xC0\xAF \xE0\x80\xAF surrogate \xED\xA0\x80", 40, "overlong ?? ??? surrogate ???"},
+        {std::string("nul\0", 4), 8, "nul?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ColumnText(c.text, c.width), c.column) << c.text;
+}
+
+CycleRecord Record()
+{
+    CycleRecord r;
+    r.id = "0123456789abcdef0123456789abcdef";
+    r.serialNumber = "12'AF";
+    r.meid = "A00000000023299";
+    r.product = "DE\"MO]";
+    r.station = 3;
+    r.start.tm_year = 126;
+    r.start.tm_mday = 1;
+    r.end = r.start;
+    r.steps.push_back({"Start testing", true, "", 0, std::nullopt});
+    r.steps.push_back({"Off current test (500 u) ErrCode=ES03", false, "ES03", 1,
+                       CycleMeasurement{"off current", std::numeric_limits<double>::infinity(), "uA", 10, 100}});
+    return r;
+}
+
+TEST(CycleStatements, RowsAreLiteralsInsertedOnlyWhenTheirKeyIsMissing)
+{
+    const std::vector<std::string> pg = CycleRowStatements(SqlDialect::kPostgresql, Record());
+    ASSERT_EQ(pg.size(), 2u); // the measurement first, then the cycle
+    EXPECT_EQ(pg[0].rfind("INSERT INTO \"Measurements_DE\"\"MO]\" (X_Cycle, X_Step,", 0), 0u) << pg[0];
+    EXPECT_NE(pg[0].find("'12''AF'"), std::string::npos);
+    EXPECT_NE(pg[0].find(", NULL, 'uA', 10, 100, 'FAIL'"), std::string::npos) << pg[0]; // no finite number
+    EXPECT_NE(pg[0].find("WHERE NOT EXISTS (SELECT 1 FROM \"Measurements_DE\"\"MO]\" WHERE X_Cycle = "
+                         "'0123456789abcdef0123456789abcdef' AND X_Step = 2)"),
+              std::string::npos)
+        << pg[0];
+    EXPECT_NE(pg[1].find("CAST('2026-01-01 00:00:00' AS timestamp)"), std::string::npos) << pg[1];
+    EXPECT_NE(pg[1].find("'Off current test (500 u) ErrCode=ES03', 'ES03'"), std::string::npos) << pg[1];
+    EXPECT_NE(pg[1].find("WHERE NOT EXISTS (SELECT 1 FROM \"Cycles_DE\"\"MO]\" WHERE C_ID = "), std::string::npos);
+
+    const std::vector<std::string> ms = CycleRowStatements(SqlDialect::kSqlServer, Record());
+    EXPECT_EQ(ms[1].rfind("INSERT INTO [Cycles_DE\"MO]]] (C_ID,", 0), 0u) << ms[1];
+    EXPECT_NE(ms[1].find("'2026-01-01T00:00:00'"), std::string::npos) << ms[1];
+}
+
+TEST(CycleStatements, TablesAndIndexesAreMadeOnlyWhereMissing)
+{
+    const std::vector<std::string> lite = CycleTableStatements(SqlDialect::kSqlite, "DEMO");
+    ASSERT_EQ(lite.size(), 6u);
+    EXPECT_EQ(lite[0].rfind("CREATE TABLE IF NOT EXISTS \"Cycles_DEMO\" (C_ID nvarchar(32), ", 0), 0u) << lite[0];
+    EXPECT_NE(lite[0].find("PRIMARY KEY (C_ID)"), std::string::npos);
+    EXPECT_EQ(lite[1], "CREATE INDEX IF NOT EXISTS \"Cycles_DEMO_C_End\" ON \"Cycles_DEMO\" (C_End)");
+    EXPECT_EQ(lite[5], "CREATE INDEX IF NOT EXISTS \"Measurements_DEMO_X_SN\" ON \"Measurements_DEMO\" (X_SN)");
+    const std::vector<std::string> pg = CycleTableStatements(SqlDialect::kPostgresql, "DEMO");
+    EXPECT_NE(pg[3].find("X_Value double precision"), std::string::npos) << pg[3];
+    EXPECT_NE(pg[3].find("X_Datetime timestamp"), std::string::npos) << pg[3];
+    const std::vector<std::string> ms = CycleTableStatements(SqlDialect::kSqlServer, "DEMO");
+    EXPECT_EQ(ms[0].rfind("IF OBJECT_ID('Cycles_DEMO', 'U') IS NULL CREATE TABLE [Cycles_DEMO] (", 0), 0u) << ms[0];
+    EXPECT_EQ(ms[2].rfind("IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = 'Cycles_DEMO_C_SN' AND object_id = "
+                          "OBJECT_ID('Cycles_DEMO')) CREATE INDEX [Cycles_DEMO_C_SN] ON [Cycles_DEMO] (C_SN)",
+                          0),
+              0u)
+        << ms[2];
+}
+
+} // namespace
