@@ -144,6 +144,18 @@ std::string TableExistsQuery(Dialect dialect)
     return "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?";
 }
 
+std::string RecordColumnQuery(Dialect dialect)
+{
+    switch (dialect) {
+    case Dialect::kSqlServer: return "SELECT 1 FROM sys.columns WHERE object_id = OBJECT_ID(?) AND name = 'M_IMEIMEID'";
+    case Dialect::kPostgresql:
+        return "SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() AND table_name = ? AND "
+               "lower(column_name) = 'm_imeimeid'";
+    case Dialect::kSqlite: break;
+    }
+    return "SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = 'm_imeimeid'";
+}
+
 std::string PoolIndexStatement(Dialect dialect, const std::string& product)
 {
     const std::string columns = " (M_Project, M_MEIDStat, M_MEID)";
@@ -158,4 +170,23 @@ std::string PoolIndexStatement(Dialect dialect, const std::string& product)
     // begins so.
     return "CREATE INDEX IF NOT EXISTS " + QuoteIdentifier(dialect, "FreeMEID_" + product) + " ON " +
            PoolTable(dialect, product) + columns;
+}
+
+std::string RecordIndexStatement(Dialect dialect, const std::string& product)
+{
+    const std::string table = ProductionTable(dialect, product);
+    switch (dialect) {
+    // No IF NOT EXISTS for an index; the table's name is a parameter, never in the text
+    // of a literal.
+    case Dialect::kSqlServer:
+        return "IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'RecordMEID' AND object_id = OBJECT_ID(?)) "
+               "CREATE INDEX RecordMEID ON " +
+               table + " (M_IMEIMEID)";
+    // Index names share one space with the tables on both; no table of the library
+    // begins so.
+    case Dialect::kPostgresql:
+    case Dialect::kSqlite: break;
+    }
+    return "CREATE INDEX IF NOT EXISTS " + QuoteIdentifier(dialect, "RecordMEID_" + product) + " ON " + table +
+           " (UPPER(M_IMEIMEID))";
 }

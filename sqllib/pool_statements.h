@@ -56,5 +56,13 @@ std::string InsertBlockStatement(Dialect dialect);
 
 // One row when the database has a table of that name (parameter: the table name).
 std::string TableExistsQuery(Dialect dialect);
+// One row when a product's production table has the column M_IMEIMEID (parameter: on SQL
+// Server the quoted table name, elsewhere the table name).
+std::string RecordColumnQuery(Dialect dialect);
 // The index that finds a product's lowest free MEID without passing over the others.
 std::string PoolIndexStatement(Dialect dialect, const std::string& product);
+// The index that finds a product's production records of an MEID as SerialOfMeidQuery
+// compares them, made only when the table has none of its name: on PostgreSQL and SQLite
+// over UPPER(M_IMEIMEID), on SQL Server over M_IMEIMEID (parameter on SQL Server: the
+// quoted table name; none elsewhere).
+std::string RecordIndexStatement(Dialect dialect, const std::string& product);
