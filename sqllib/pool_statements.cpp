@@ -74,6 +74,33 @@ std::string ClaimMeidStatement(Dialect dialect, const std::string& product)
     return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 1 WHERE M_MEID = ? AND M_MEIDStat = 0";
 }
 
+std::string ClaimLowestFreeStatement(Dialect dialect, const std::string& product)
+{
+    const std::string pool = PoolTable(dialect, product);
+    switch (dialect) {
+    case Dialect::kSqlServer:
+        return "WITH c AS (SELECT TOP (1) M_MEID, M_MEIDStat FROM " + pool +
+               " WITH (UPDLOCK, READPAST, ROWLOCK) WHERE M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID) UPDATE c "
+               "SET M_MEIDStat = 1 OUTPUT inserted.M_MEID";
+    // The candidates come from the pool index first: locking straight in M_MEID order
+    // would walk the key over every taken row.
+    case Dialect::kPostgresql:
+        return "UPDATE " + pool + " SET M_MEIDStat = 1 WHERE M_MEID = (SELECT M_MEID FROM " + pool +
+               " WHERE M_MEID = ANY (ARRAY(SELECT M_MEID FROM " + pool +
+               " WHERE M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID LIMIT 128)) AND M_MEIDStat = 0 ORDER BY "
+               "M_MEID LIMIT 1 FOR UPDATE SKIP LOCKED) AND M_MEIDStat = 0 RETURNING M_MEID";
+    // One writer at a time holds the file for the whole statement.
+    case Dialect::kSqlite: break;
+    }
+    return "UPDATE " + pool + " SET M_MEIDStat = 1 WHERE M_MEID = (SELECT M_MEID FROM " + pool +
+           " WHERE M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID LIMIT 1) RETURNING M_MEID";
+}
+
+std::string UnclaimStatement(Dialect dialect, const std::string& product)
+{
+    return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 0 WHERE M_MEID = ? AND M_MEIDStat = 1";
+}
+
 std::string SubmitMeidStatement(Dialect dialect, const std::string& product, std::size_t forms)
 {
     return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 2, M_ProductDate = ? WHERE M_MEID IN " +

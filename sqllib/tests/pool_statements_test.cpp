@@ -31,6 +31,10 @@ TEST(PoolStatements, SqlServer)
     EXPECT_EQ(RecordIndexStatement(d, "P1"), "IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'RecordMEID' AND "
                                              "object_id = OBJECT_ID(?)) CREATE INDEX RecordMEID ON [Project_P1] "
                                              "(M_IMEIMEID)");
+    EXPECT_EQ(
+        ClaimLowestFreeStatement(d, "P1"),
+        "WITH c AS (SELECT TOP (1) M_MEID, M_MEIDStat FROM [MEIDBlock_P1] WITH (UPDLOCK, READPAST, ROWLOCK) WHERE "
+        "M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID) UPDATE c SET M_MEIDStat = 1 OUTPUT inserted.M_MEID");
     EXPECT_EQ(RecordColumnQuery(d), "SELECT 1 FROM sys.columns WHERE object_id = OBJECT_ID(?) AND name = 'M_IMEIMEID'");
 }
 

@@ -94,6 +94,29 @@ TEST_P(GetMeidTest, MissingPoolTableIsALookupFailure)
     EXPECT_EQ(hdstmt, 0);
 }
 
+// The claim reads its candidates from the pool index, not the key over every taken row.
+TEST_P(GetMeidTest, ClaimUsesThePoolIndex)
+{
+    AddPoolBlock(1, 3000, 2);
+    AddPoolBlock(3001, 3010, 0);
+    const bool sqlite = GetParam() == Backend::kSqlite;
+    Run(sqlite ? "ANALYZE" : "ANALYZE " + Quoted("MEIDBlock_P1"));
+    const std::vector<std::string> index =
+        Column(sqlite ? "SELECT name FROM sqlite_master WHERE type = 'index' AND sql LIKE '%M_MEIDStat%'"
+                      : "SELECT indexname FROM pg_indexes WHERE indexdef LIKE '%m_meidstat%'");
+    ASSERT_EQ(index.size(), 1u);
+    // SQLite reads the lowest free row, then marks it, in one write transaction.
+    std::string claim =
+        sqlite ? LowestFreeMeidQuery(Dialect::kSqlite, "P1") : ClaimLowestFreeStatement(Dialect::kPostgresql, "P1");
+    claim.replace(claim.find('?'), 1, "'P1'");
+    if (sqlite) claim.replace(claim.find('?'), 1, "''");
+    const std::string plan = Plan(claim);
+    EXPECT_THAT(plan, HasSubstr(index[0])) << plan;
+    char meid[16] = {};
+    ASSERT_EQ(SQLGetMEID(meid, "P1"), SQLLIB_OK);
+    EXPECT_EQ(std::string(meid), Meid("A1000000", 3001));
+}
+
 class DuplicateTest : public PoolTest {};
 
 TEST_P(DuplicateTest, InvalidMeidShowsAndSendsNothing)
