@@ -413,16 +413,18 @@ int main(int argc, char** argv)
     bool whole = true;
     for (const Backend backend : backends) {
         const char* name = backend == Backend::kSqlite ? "SQLite" : "PostgreSQL";
-        // One SQLite file, or one database, for all the runs of the backend.
-        StationDatabase database;
-        {
-            const SetUpLock lock;
-            const std::string why = SetUpStationDatabase(backend, database);
-            if (!why.empty()) Fail(why);
-        }
-        const LineDatabase login{database.server, database.user, database.password};
         std::vector<Point> points;
         for (const int n : sizes) {
+            // A database of each run's own (an SQLite file, or a login and schema of its
+            // own): an MEID is one handset's across all pools of a database, and every
+            // run's pool holds the same MEIDs.
+            StationDatabase database;
+            {
+                const SetUpLock lock;
+                const std::string why = SetUpStationDatabase(backend, database);
+                if (!why.empty()) Fail(why);
+            }
+            const LineDatabase login{database.server, database.user, database.password};
             Run run(backend, login, n, cycles, probe.string(), postmaster != nullptr ? std::atoi(postmaster) : 0);
             const Point p = run.Measure();
             std::printf("%-10s %3d %6d %6.1fs %9.3f %8.3f %6.2fs %5.1fms %7.2f%% %5.1fms %7.2f %5.1fms  %14.3f %5.3f "

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,20 @@ std::string Table(const Target& t, const std::string& product)
     return t.quote + "MEIDBlock_" + product + t.quote;
 }
 
+// Each pool has a manufacturer code of its own: an MEID is one handset's across all pools.
+std::string Prefix(const std::string& product)
+{
+    static const std::map<std::string, std::string> prefixes = {
+        {"Small", "A0000002"}, {"Big", "A0000003"}, {"Alloc", "A0000004"}, {"Claims", "A0000005"}};
+    return prefixes.at(product);
+}
+
 bool Allocate(const std::string& product, long first, long last)
 {
     char start[16] = {};
     char end[16] = {};
-    std::snprintf(start, sizeof start, "A0000001%06lX", first);
-    std::snprintf(end, sizeof end, "A0000001%06lX", last);
+    std::snprintf(start, sizeof start, "%s%06lX", Prefix(product).c_str(), first);
+    std::snprintf(end, sizeof end, "%s%06lX", Prefix(product).c_str(), last);
     return SQLAllocateMEID(start, end, product.c_str(), "BENCH") == SQLLIB_OK;
 }
 
@@ -75,7 +84,7 @@ bool MakePool(const Target& t, const std::string& product, long size, long free)
 {
     if (SQL_CreateTable(product.c_str()) != SQLLIB_OK || !Allocate(product, 0, size - 1)) return false;
     char last[16] = {};
-    std::snprintf(last, sizeof last, "A0000001%06lX", size - free);
+    std::snprintf(last, sizeof last, "%s%06lX", Prefix(product).c_str(), size - free);
     if (!Run("UPDATE " + Table(t, product) + " SET M_MEIDStat = 2 WHERE M_MEID < '" + last + "'")) return false;
     return t.name != "PostgreSQL" || Run("VACUUM ANALYZE " + Table(t, product));
 }

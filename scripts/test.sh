@@ -8,11 +8,17 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-# VXI-11 clients find the simulated supply through the system's portmapper.
-if ! rpcinfo -p 127.0.0.1 >/dev/null 2>&1; then
-    if [ "$(id -u)" -eq 0 ]; then rpcbind; else sudo rpcbind; fi ||
-        echo "rpcbind could not be started: the tests that need the system's portmapper are skipped"
+# VXI-11 clients find the simulated supply through the system's portmapper, and the
+# simulator registers with it over its local socket: one is started when none answers there,
+# and stopped again when this script ends (the exit trap below).
+rpcbind_pid=""
+if ! { [ -S /run/rpcbind.sock ] && rpcinfo -p >/dev/null 2>&1; }; then
+    if [ "$(id -u)" -eq 0 ]; then rpcbind -f & else sudo rpcbind -f & fi
+    rpcbind_pid=$!
+    for _ in $(seq 1 50); do [ -S /run/rpcbind.sock ] && break; sleep 0.1; done
+    [ -S /run/rpcbind.sock ] || echo "rpcbind could not be started: the VXI-11 tests will fail" >&2
 fi
+stop_rpcbind() { [ -z "$rpcbind_pid" ] || kill "$rpcbind_pid" 2>/dev/null || true; }
 
 # The label tests print through a CUPS scheduler of their own, stopped when this script ends
 # (by the exit trap below).
@@ -27,7 +33,7 @@ status=0
 summary=$(mktemp)
 # The database tests run on SQLite and on a throwaway PostgreSQL server, stopped on every exit.
 source scripts/test-postgresql.sh
-trap 'rm -f "$summary"; stop_test_postgresql; scripts/test-cups.sh --stop' EXIT
+trap 'rm -f "$summary"; stop_test_postgresql; scripts/test-cups.sh --stop; stop_rpcbind' EXIT
 start_test_postgresql
 
 # Runs one preset's tests, as many at once as there are jobs, and adds their counts from

@@ -1,9 +1,13 @@
 // SQLAllocateMEID: a block of MEIDs of one manufacturer code entered into a product's pool
-// as free rows, and its block record. The rows go in ascending order, many to one
-// prepared INSERT (each statement commits alone, all its rows or none); when one fails,
-// its rows go again one by one, so the result is that of inserting row by row: the rows
-// below the first that cannot be inserted stay in the pool, that MEID is named, and there
-// is no block record.
+// as free rows, and its block record. An MEID is one handset's across all products: a
+// block holding any MEID of the pool of any product, in either letter case, is refused
+// before anything is written. The rows go in ascending order, in upper case, a thousand
+// to one prepared INSERT, each batch in one transaction with the block record, which is
+// made with the first batch and grown with every other: whatever stops an allocation (a
+// failure, an interrupt, a kill, a power cut), its record tells exactly which rows are in
+// the pool. The same call again continues a block that its record shows partial (the
+// same product, first MEID and work order, and an end below the one asked for).
+#include "block_statements.h"
 #include "library_state.h"
 #include "meid.h"
 #include "meid_case.h"
@@ -18,9 +22,13 @@
 #include "time_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <strings.h>
+#include <vector>
 
 MEIDTableRecord MEIDtableField = {};
 
@@ -30,34 +38,6 @@ namespace {
 // databases takes.
 constexpr long kRowsPerInsert = 1000;
 constexpr std::size_t kMaxWorkOrder = 10; // BlockInfo.M_WO
-
-const char kNoPoolMeid[] = "000000000000000";
-
-enum class End { kFound, kFailed, kFetchFailed };
-
-// The lowest or highest M_MEID of the pool table into meid; fifteen zeros when it is empty.
-End PoolEnd(Dialect dialect, const std::string& product, bool highest, char (&meid)[16])
-{
-    OpenStatement s;
-    int status = 0;
-    if (!RunWith(s, PoolEndQuery(dialect, product, highest), {})) return End::kFailed;
-    s->BindColumnText(1, sizeof meid, meid, &status);
-    int records = s->NumberOfRecords();
-    if (records < 0) return End::kFailed;
-    End result = End::kFound;
-    if (records == 0) {
-        std::strcpy(meid, kNoPoolMeid);
-    } else if (!s->FetchRecord(1) || status == kColumnBadValue) {
-        meid[0] = '\0';
-        result = End::kFetchFailed;
-    }
-    return ReleaseStatement(s) ? result : End::kFailed;
-}
-
-bool Within(const char* meid, const char* lowest, const char* highest)
-{
-    return std::strncmp(meid, lowest, 15) >= 0 && std::strncmp(meid, highest, 15) <= 0;
-}
 
 long Serial(const char* meid)
 {
@@ -88,49 +68,186 @@ int Refused(const std::string& reason)
     return 90;
 }
 
+// The first fourteen characters of an MEID of prefix and serial, the bound of a range of
+// pool rows; the serial past the last one gives a bound above every MEID of the prefix.
+std::string RangeBound(const std::string& prefix, long serial)
+{
+    if (serial > 0xFFFFFF) return prefix + "G";
+    char text[16] = {};
+    std::snprintf(text, sizeof text, "%.8s%06lX", prefix.c_str(), serial);
+    return text;
+}
+
+// prefix in every mix of letter cases: rows written by another program, or by this one
+// before it wrote in upper case, may hold the same MEID in another case.
+std::vector<std::string> CaseForms(const std::string& prefix)
+{
+    std::vector<std::string> forms{prefix};
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (!std::isalpha(static_cast<unsigned char>(prefix[i]))) continue;
+        const std::size_t count = forms.size();
+        for (std::size_t f = 0; f < count; ++f) {
+            std::string other = forms[f];
+            other[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(other[i])));
+            forms.push_back(other);
+        }
+    }
+    return forms;
+}
+
+// One text column of every row of query; nothing when it failed (error recorded).
+std::optional<std::vector<std::string>> TextColumn(const std::string& query, const StatementValues& values,
+                                                   int width = 64)
+{
+    OpenStatement s;
+    if (!RunWith(s, query, values)) return std::nullopt;
+    std::vector<char> cell(static_cast<std::size_t>(width));
+    int status = 0;
+    s->BindColumnText(1, width, cell.data(), &status);
+    const int records = s->NumberOfRecords();
+    if (records < 0) return std::nullopt;
+    std::vector<std::string> column;
+    for (int i = 1; i <= records; ++i) {
+        if (!s->FetchRecord(i)) return std::nullopt;
+        column.emplace_back(status == kColumnNull ? "" : cell.data());
+    }
+    if (!ReleaseStatement(s)) return std::nullopt;
+    return column;
+}
+
+// The products whose pool tables the database holds, product itself among them.
+std::optional<std::vector<std::string>> PoolProducts(Dialect dialect, const std::string& product)
+{
+    auto names = TextColumn(TableNamesQuery(dialect), {}, 256);
+    if (!names) return std::nullopt;
+    constexpr std::string_view kPool = "MEIDBlock_";
+    std::vector<std::string> products{product};
+    for (const std::string& name : *names)
+        if (name.starts_with(kPool) && name.substr(kPool.size()) != product)
+            products.push_back(name.substr(kPool.size()));
+    return products;
+}
+
+enum class Overlap { kNone, kFound, kFailed };
+
+// Whether a pool of any product holds an MEID of prefix with a serial first..last.
+Overlap FindOverlap(Dialect dialect, const std::string& product, const std::string& prefix, long first, long last)
+{
+    const auto products = PoolProducts(dialect, product);
+    if (!products) return Overlap::kFailed;
+    for (const std::string& pool : *products) {
+        for (const std::string& form : CaseForms(prefix)) {
+            auto count =
+                TextColumn(PoolRangeCountQuery(dialect, pool), {RangeBound(form, first), RangeBound(form, last + 1)});
+            if (!count || count->size() != 1) return Overlap::kFailed;
+            if (std::atoll(count->front().c_str()) > 0) return Overlap::kFound;
+        }
+    }
+    return Overlap::kNone;
+}
+
+// The block being allocated: its ends, the part of it in the pool, and its record's time.
+struct Block {
+    std::string product;
+    std::string order;
+    std::string prefix; // upper case
+    std::string start;  // fifteen characters, upper case
+    long first = 0;     // serials
+    long last = 0;
+    long reached = -1; // the last serial in the pool; below first when none is
+    std::string time;
+    bool recorded() const { return reached >= first; }
+};
+
+// A partial block of the same product, first MEID and work order: its rows continue.
+bool FindPartialBlock(Dialect dialect, Block& block, bool& failed)
+{
+    failed = false;
+    OpenStatement s;
+    if (!RunWith(s, BlockRecordQuery(dialect), {block.product, block.start, block.order})) {
+        failed = true;
+        return false;
+    }
+    char end[37] = {};
+    char time[31] = {};
+    int endStatus = 0;
+    int timeStatus = 0;
+    s->BindColumnText(1, sizeof end, end, &endStatus);
+    s->BindColumnText(2, sizeof time, time, &timeStatus);
+    const int records = s->NumberOfRecords();
+    if (records < 0) {
+        failed = true;
+        return false;
+    }
+    if (records == 0 || !s->FetchRecord(1) || std::strlen(end) != 15 || !FourteenHexDigits(end) ||
+        strncasecmp(end, block.prefix.c_str(), 8) != 0)
+        return false;
+    const long reached = Serial(end);
+    if (reached < block.first || reached >= block.last) return false;
+    block.reached = reached;
+    block.time = time;
+    return true;
+}
+
 class PoolInserter {
 public:
-    PoolInserter(Dialect dialect, const std::string& product) : dialect_(dialect), product_(product) {}
+    PoolInserter(Dialect dialect, Block& block) : dialect_(dialect), block_(block) {}
 
-    // Inserts the rows of serials first..last; false when one failed, with that MEID in
-    // MEIDtableField.
-    bool Insert(const std::string& prefix, long first, long last)
+    // Inserts the rows of serials from..to and grows the block record to them, in one
+    // transaction; false when they cannot all go in: the rows below the first MEID that
+    // cannot go in are inserted then, and that MEID is in MEIDtableField.
+    bool Insert(long from, long to)
     {
-        StatementValues values = Shared();
-        values.reserve(values.size() + static_cast<std::size_t>(last - first + 1));
-        char meid[16];
-        for (long n = first; n <= last; ++n) {
-            ComposeMeid(prefix, n, meid);
-            values.emplace_back(std::string(meid));
-        }
-        std::memcpy(MEIDtableField.M_MEID, meid, sizeof meid);
-        {
-            OpenStatement s;
-            if (RunWith(s, InsertPoolRowsStatement(dialect_, product_, static_cast<int>(last - first + 1)), values))
-                return true;
-        }
-        const std::string one = InsertPoolRowsStatement(dialect_, product_, 1);
-        for (long n = first; n <= last; ++n) {
-            ComposeMeid(prefix, n, meid);
+        if (InsertRecorded(from, to)) return true;
+        // One by one, to name the MEID that cannot go in (failures are rare: the pools
+        // were found free of the block).
+        for (long n = from; n <= to; ++n) {
+            if (InsertRecorded(n, n)) continue;
+            char meid[16];
+            ComposeMeid(block_.prefix, n, meid);
             std::memcpy(MEIDtableField.M_MEID, meid, sizeof meid);
-            StatementValues row = Shared();
-            row.emplace_back(std::string(meid));
-            OpenStatement s;
-            if (!RunWith(s, one, row)) return false;
+            return false;
         }
         return true;
     }
 
 private:
-    // M_Project, M_MEIDStat and M_AllocatedTime of every row, from MEIDtableField.
-    static StatementValues Shared()
+    bool InsertRecorded(long from, long to)
     {
-        return {std::string(MEIDtableField.M_Project), MEIDtableField.M_MEIDStat,
-                std::string(MEIDtableField.M_AllocatedTime)};
+        OdbcConnection* connection = CurrentConnection();
+        if (connection == nullptr) return false;
+        OdbcTransaction transaction(*connection);
+        if (!transaction.Begin()) return false;
+        StatementValues values = {std::string(MEIDtableField.M_Project), MEIDtableField.M_MEIDStat,
+                                  std::string(MEIDtableField.M_AllocatedTime)};
+        values.reserve(values.size() + static_cast<std::size_t>(to - from + 1));
+        char meid[16];
+        for (long n = from; n <= to; ++n) {
+            ComposeMeid(block_.prefix, n, meid);
+            values.emplace_back(std::string(meid));
+        }
+        {
+            OpenStatement s;
+            if (!RunWith(s, InsertPoolRowsStatement(dialect_, block_.product, static_cast<int>(to - from + 1)), values))
+                return false;
+        }
+        const int quantity = static_cast<int>(to - block_.first + 1);
+        OpenStatement s;
+        const bool recorded =
+            block_.recorded()
+                ? RunWith(s, GrowBlockStatement(dialect_),
+                          {std::string(meid), quantity, block_.product, block_.start, block_.order})
+                : RunWith(s, InsertBlockStatement(dialect_),
+                          {block_.product, block_.order, block_.start, std::string(meid), block_.time, quantity});
+        s.Release();
+        if (!recorded || !transaction.Commit()) return false;
+        std::memcpy(MEIDtableField.M_MEID, meid, sizeof meid);
+        block_.reached = to;
+        return true;
     }
 
     Dialect dialect_;
-    const std::string& product_;
+    Block& block_;
 };
 
 } // namespace
@@ -138,57 +255,62 @@ private:
 int AllocateMeid(char* startMeid, char* endMeid, const char* project, const char* workOrder)
 {
     if (startMeid == nullptr || endMeid == nullptr) return 86;
-    std::string product = project != nullptr ? project : "";
-    std::string order = workOrder != nullptr ? workOrder : "";
+    Block block;
+    block.product = project != nullptr ? project : "";
+    block.order = workOrder != nullptr ? workOrder : "";
     // A product name no station could use is refused before the pool is even looked at.
-    if (const std::string problem = ProductNameProblem(product); !problem.empty())
-        return Refused("The product name \"" + product + "\" " + problem);
+    if (const std::string problem = ProductNameProblem(block.product); !problem.empty())
+        return Refused("The product name \"" + block.product + "\" " + problem);
     // The pool keeps MEIDs in upper case; the overlap test compares upper case too.
     UpperMeidInPlace(startMeid);
     UpperMeidInPlace(endMeid);
     WriteCheckDigit(startMeid);
     WriteCheckDigit(endMeid);
     Dialect dialect = CurrentDialect();
+    if (VerifyMEID(startMeid) != 0 || VerifyMEID(endMeid) != 0) return 86;
+    if (strncasecmp(startMeid, endMeid, 8) != 0) return 89;
+    // Values the tables cannot hold whole would be refused halfway, or cut so that the
+    // pool no longer matches its product: refused before anything is written.
+    if (block.order.size() > kMaxWorkOrder)
+        return Refused("The work order " + block.order + " is longer than 10 characters");
 
-    char lowest[16] = {};
-    char highest[16] = {};
-    if (PoolEnd(dialect, product, false, lowest) == End::kFailed) {
+    block.start = MeidText(startMeid);
+    const std::string end = MeidText(endMeid);
+    block.prefix = block.start.substr(0, 8);
+    block.first = Serial(startMeid);
+    block.last = Serial(endMeid);
+    block.reached = block.first - 1;
+    bool failed = false;
+    const bool continued = block.last >= block.first && FindPartialBlock(dialect, block, failed);
+    if (failed) {
         ShowError();
         return 87;
     }
-    switch (PoolEnd(dialect, product, true, highest)) {
-    case End::kFailed: ShowError(); return 87;
-    case End::kFetchFailed: ShowError(); return 95;
-    case End::kFound: break;
+    if (block.last >= block.first) {
+        switch (FindOverlap(dialect, block.product, block.prefix, block.reached + 1, block.last)) {
+        case Overlap::kFailed: ShowError(); return 87;
+        case Overlap::kFound: ShowMessageBox("提示", "有一部分MEID号已经分配过了"); return -1;
+        case Overlap::kNone: break;
+        }
     }
-    if (Within(startMeid, lowest, highest) || Within(endMeid, lowest, highest)) {
-        ShowMessageBox("提示", "有一部分MEID号已经分配过了");
-        return -1;
-    }
-    if (VerifyMEID(startMeid) != 0 || VerifyMEID(endMeid) != 0) return 86;
-    if (std::strncmp(startMeid, endMeid, 8) != 0) return 89;
-    // Values the tables cannot hold whole would be refused halfway, or cut so that the
-    // pool no longer matches its product: refused before anything is written.
-    if (order.size() > kMaxWorkOrder) return Refused("The work order " + order + " is longer than 10 characters");
-
-    const std::string prefix(startMeid, 8);
-    const long first = Serial(startMeid);
-    const long last = Serial(endMeid);
-    const std::string time = CurrentTimeText();
-    std::snprintf(MEIDtableField.M_Project, sizeof MEIDtableField.M_Project, "%s", product.c_str());
+    if (!continued) block.time = CurrentTimeText();
+    std::snprintf(MEIDtableField.M_Project, sizeof MEIDtableField.M_Project, "%s", block.product.c_str());
     MEIDtableField.M_MEIDStat = 0;
-    std::snprintf(MEIDtableField.M_AllocatedTime, sizeof MEIDtableField.M_AllocatedTime, "%s", time.c_str());
+    std::snprintf(MEIDtableField.M_AllocatedTime, sizeof MEIDtableField.M_AllocatedTime, "%s", block.time.c_str());
 
-    PoolInserter inserter(dialect, product);
-    for (long n = first; n <= last; n += kRowsPerInsert) {
-        if (!inserter.Insert(prefix, n, std::min(last, n + kRowsPerInsert - 1)))
+    if (block.last < block.first) {
+        // A block ending below its start has no rows, only its record.
+        OpenStatement s;
+        if (!RunWith(s, InsertBlockStatement(dialect),
+                     {block.product, block.order, block.start, end, block.time,
+                      static_cast<int>(block.last - block.first + 1)}))
+            return InsertFailed(end.c_str());
+        return 0;
+    }
+    PoolInserter inserter(dialect, block);
+    for (long n = block.reached + 1; n <= block.last; n += kRowsPerInsert) {
+        if (!inserter.Insert(n, std::min(block.last, n + kRowsPerInsert - 1)))
             return InsertFailed(MEIDtableField.M_MEID);
     }
-
-    OpenStatement s;
-    const int quantity = static_cast<int>(last - first + 1);
-    if (!RunWith(s, InsertBlockStatement(dialect),
-                 {product, order, MeidText(startMeid), MeidText(endMeid), time, quantity}))
-        return InsertFailed(last >= first ? MEIDtableField.M_MEID : MeidText(endMeid).c_str());
     return 0;
 }

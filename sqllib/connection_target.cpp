@@ -32,6 +32,14 @@ std::string FirstHolding(const std::vector<std::string>& installed, std::initial
     return {};
 }
 
+// A TCP port: decimal digits only, 1 to 65535.
+bool IsPort(std::string_view text)
+{
+    if (!AllDigits(text) || text.size() > 5) return false;
+    const long value = std::stol(std::string(text));
+    return value >= 1 && value <= 65535;
+}
+
 bool IsFreeTds(const std::string& driver)
 {
     return Contains(driver, "freetds") || Contains(driver, "tds");
@@ -48,21 +56,22 @@ ConnectTarget ParseServerName(std::string_view serverName)
     } else if (StartsWith(serverName, "postgresql:")) {
         target.kind = DatabaseKind::kPostgresql;
         std::string_view rest = serverName.substr(11);
-        std::size_t colon = std::string_view::npos;
-        if (StartsWith(rest, "[")) {
-            // [IPv6 address] with an optional :port
-            std::size_t close = rest.find(']');
-            if (close != std::string_view::npos && close + 1 < rest.size() && rest[close + 1] == ':') colon = close + 1;
-            if (close != std::string_view::npos) {
-                target.place = rest.substr(1, close - 1);
-                if (colon != std::string_view::npos) target.port = rest.substr(colon + 1);
-                return target;
-            }
+        std::size_t close = StartsWith(rest, "[") ? rest.find(']') : std::string_view::npos;
+        if (close != std::string_view::npos) {
+            // [IPv6 address] with an optional :port; whatever follows the bracket is the
+            // port, so that anything but ":digits" is refused as one.
+            target.place = rest.substr(1, close - 1);
+            std::string_view after = rest.substr(close + 1);
+            target.hasPort = !after.empty();
+            target.port = StartsWith(after, ":") ? after.substr(1) : after;
+            return target;
         }
-        colon = rest.rfind(':');
-        if (colon != std::string_view::npos && rest.find(':') == colon && AllDigits(rest.substr(colon + 1))) {
+        // host:port; an address of several colons without brackets is an IPv6 address.
+        std::size_t colon = rest.rfind(':');
+        if (colon != std::string_view::npos && rest.find(':') == colon) {
             target.place = rest.substr(0, colon);
             target.port = rest.substr(colon + 1);
+            target.hasPort = true;
         } else {
             target.place = rest;
         }
@@ -71,6 +80,10 @@ ConnectTarget ParseServerName(std::string_view serverName)
         target.place = serverName.substr(5);
     } else {
         target.place = serverName;
+        if (std::size_t comma = serverName.find(','); comma != std::string_view::npos) {
+            target.port = serverName.substr(comma + 1);
+            target.hasPort = true;
+        }
     }
     return target;
 }
@@ -109,6 +122,11 @@ std::string ChooseDriver(DatabaseKind kind, const std::vector<std::string>& inst
     return FirstHolding(installed, {"sql server", "freetds", "tds"});
 }
 
+std::string SqliteFilePath(const ConnectTarget& target, const std::string& programFolder)
+{
+    return !target.place.empty() && target.place.front() != '/' ? programFolder + "/" + target.place : target.place;
+}
+
 std::string OdbcConnectionString(const ConnectTarget& target, const std::string& driver, const Login& login,
                                  const std::string& programFolder, int loginTimeoutSeconds)
 {
@@ -121,14 +139,12 @@ std::string OdbcConnectionString(const ConnectTarget& target, const std::string&
     std::string timeout = std::to_string(loginTimeoutSeconds);
     switch (target.kind) {
     case DatabaseKind::kSqlite: {
-        std::string file = target.place;
-        if (!file.empty() && file.front() != '/') file = programFolder + "/" + file;
+        const std::string file = SqliteFilePath(target, programFolder);
         // Several stations may share the file: writers wait for each other up to the busy
         // timeout, and the write-ahead log lets readers work beside the one writer. Each
         // commit reaches the disk before it returns, as on a database server: the driver's
         // own setting would let a power cut take back the last MEIDs given to handsets.
-        return attribute("DRIVER", driver) + bare("Database", file) +
-               "Timeout=10000;JournalMode=WAL;SyncPragma=FULL;";
+        return attribute("DRIVER", driver) + bare("Database", file) + "Timeout=10000;JournalMode=WAL;SyncPragma=FULL;";
     }
     case DatabaseKind::kPostgresql: {
         std::string text = attribute("DRIVER", driver) + bare("Server", target.place);
@@ -136,8 +152,18 @@ std::string OdbcConnectionString(const ConnectTarget& target, const std::string&
         return text + bare("Database", login.database) + bare("UID", login.user) + attribute("PWD", login.password) +
                attribute("pqopt", "connect_timeout=" + timeout);
     }
-    case DatabaseKind::kDataSource:
-        return attribute("DSN", target.place) + attribute("UID", login.user) + attribute("PWD", login.password);
+    case DatabaseKind::kDataSource: {
+        // The name goes bare, as every driver reads it (RefusedSetting keeps it to a plain
+        // name); the login follows the form of the data source's driver.
+        std::string text = bare("DSN", target.place);
+        if (Contains(driver, "sqlite")) return text + "Timeout=10000;JournalMode=WAL;SyncPragma=FULL;";
+        if (Contains(driver, "postgres") || Contains(driver, "psql")) {
+            if (!login.user.empty()) text += bare("UID", login.user);
+            if (!login.password.empty()) text += attribute("PWD", login.password);
+            return text + attribute("pqopt", "connect_timeout=" + timeout);
+        }
+        return text + attribute("UID", login.user) + attribute("PWD", login.password);
+    }
     case DatabaseKind::kSqlServer: break;
     }
     std::string text = attribute("DRIVER", driver);
@@ -156,20 +182,44 @@ std::string OdbcConnectionString(const ConnectTarget& target, const std::string&
            attribute("PWD", login.password);
 }
 
-const char* SettingNotBare(const ConnectTarget& target, const Login& login)
+std::string RefusedSetting(const ConnectTarget& target, const Login& login)
 {
-    auto unsafe = [](std::string_view value) { return value.find_first_of(";{}") != std::string_view::npos; };
+    const char* kind = DatabaseKindName(target.kind);
+    if (target.hasPort && !IsPort(target.port))
+        return "The port of the ServerName setting must be a number from 1 to 65535 for " + std::string(kind) +
+               ", not \"" + target.port + "\"";
+    auto unsafe = [](std::string_view value) {
+        return value.find_first_of(";{}") != std::string_view::npos ||
+               std::any_of(value.begin(), value.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    };
+    auto refused = [&](const char* setting) {
+        return "The " + std::string(setting) + " setting may not hold ';', '{', '}' or control characters for " +
+               std::string(kind);
+    };
     switch (target.kind) {
-    case DatabaseKind::kSqlite: return unsafe(target.place) ? "ServerName" : nullptr;
+    case DatabaseKind::kSqlite:
+        if (unsafe(target.place)) return refused("ServerName");
+        break;
     case DatabaseKind::kPostgresql:
-        return unsafe(target.place)     ? "ServerName"
-               : unsafe(login.database) ? "DataBase"
-               : unsafe(login.user)     ? "UserID"
-                                        : nullptr;
+        if (unsafe(target.place)) return refused("ServerName");
+        if (unsafe(login.database)) return refused("DataBase");
+        if (unsafe(login.user)) return refused("UserID");
+        break;
     case DatabaseKind::kDataSource:
-    case DatabaseKind::kSqlServer: break;
+        // The data source's name is looked up in the ODBC configuration as it stands: a
+        // name that is also a section heading or an attribute could name something else.
+        if (unsafe(target.place) || target.place.find_first_of("[]=") != std::string::npos ||
+            target.place.front() == ' ' || target.place.back() == ' ')
+            return "The data source name of the ServerName setting may not hold ';', '{', '}', '[', ']', '=', "
+                   "control characters or blanks at its ends";
+        if (unsafe(login.user)) return refused("UserID");
+        break;
+    case DatabaseKind::kSqlServer:
+        if (std::any_of(target.place.begin(), target.place.end(), [](unsigned char c) { return c < 0x20; }))
+            return refused("ServerName");
+        break;
     }
-    return nullptr;
+    return {};
 }
 
 bool FormatLinkString(const Login& login, const std::string& serverName, std::string& linkString)

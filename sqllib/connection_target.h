@@ -5,7 +5,8 @@
 //   odbc:<name>                   a data source of the ODBC configuration
 //   anything else                 a SQL Server: host, host\instance or host,port
 // Every value in the connection string is braced, so that no value can add attributes,
-// where the driver reads braces (SettingNotBare guards the others).
+// where the driver reads braces; RefusedSetting checks every value before any of them
+// reaches a connection string.
 #pragma once
 
 #include <string>
@@ -16,8 +17,9 @@ enum class DatabaseKind { kSqlite, kPostgresql, kDataSource, kSqlServer };
 
 struct ConnectTarget {
     DatabaseKind kind = DatabaseKind::kSqlServer;
-    std::string place; // the file, host, data source or server as given
-    std::string port;  // PostgreSQL only; empty for the driver's default
+    std::string place;    // the file, host, data source or server as given
+    std::string port;     // as given after the host (PostgreSQL, SQL Server's host,port)
+    bool hasPort = false; // a port was given: it must be one (RefusedSetting)
 };
 
 ConnectTarget ParseServerName(std::string_view serverName);
@@ -38,16 +40,22 @@ struct Login {
     std::string password;
 };
 
-// The connection string for target through driver. A relative SQLite file is taken from
+// The SQLite file of a kSqlite target: a relative one is taken from programFolder.
+std::string SqliteFilePath(const ConnectTarget& target, const std::string& programFolder);
+
+// The connection string for target through driver (for a data source, the driver the
+// ODBC configuration names for it, or empty). A relative SQLite file is taken from
 // programFolder; loginTimeoutSeconds bounds the wait for a PostgreSQL server.
 std::string OdbcConnectionString(const ConnectTarget& target, const std::string& driver, const Login& login,
                                  const std::string& programFolder, int loginTimeoutSeconds);
 
-// The SQLite driver knows no braces, and psqlODBC reads them only around the password:
-// their other values go bare, and one holding ';', '{' or '}' could end its value and
-// begin another attribute. The setting ("ServerName", "DataBase", "UserID") whose value
-// cannot go bare for target; null when every one can.
-const char* SettingNotBare(const ConnectTarget& target, const Login& login);
+// The one check of the settings before a connection string is made of them: empty when
+// every value may go into it, else why not, naming the setting. A port is digits only, 1
+// to 65535, in every form. The SQLite driver knows no braces, and psqlODBC reads them
+// only around the password: their other values go bare, and one holding ';', '{' or '}'
+// could end its value and begin another attribute (psqlODBC's Debug=1, for one, would log
+// the password in the clear); so could a control character.
+std::string RefusedSetting(const ConnectTarget& target, const Login& login);
 
 // The library's own connection text: prefix + "%s;Initial Catalog=%s;User ID=%s;Password=%s".
 // False when it would be longer than its limits (299 characters in all, 255 after the

@@ -30,6 +30,46 @@ std::string ProgramFolder()
     return slash == 0 ? "/" : slash == std::string::npos ? "." : folder.substr(0, slash);
 }
 
+// The file of an SQLite data source's connection; empty, with refusal saying why, when
+// it is a temporary database, an empty one, or cannot be told.
+std::string DataSourceFile(const OdbcConnection& connection, const std::string& name, std::string& refusal)
+{
+    auto list = OdbcStatement::Create(connection);
+    char schema[64] = {};
+    char file[PATH_MAX] = {};
+    int schemaStatus = 0;
+    int fileStatus = 0;
+    std::string found;
+    bool read = list && list->ExecuteDirect("PRAGMA database_list");
+    if (read) {
+        list->BindColumnText(2, sizeof schema, schema, &schemaStatus);
+        list->BindColumnText(3, sizeof file, file, &fileStatus);
+        const int records = list->NumberOfRecords();
+        read = records >= 0;
+        for (int i = 1; read && i <= records; ++i)
+            if (list->FetchRecord(i) && std::strcmp(schema, "main") == 0) found = file;
+    }
+    auto tables = OdbcStatement::Create(connection);
+    char count[24] = {};
+    int countStatus = 0;
+    read = read && tables && tables->ExecuteDirect("SELECT COUNT(*) FROM sqlite_master");
+    if (read) {
+        tables->BindColumnText(1, sizeof count, count, &countStatus);
+        read = tables->NumberOfRecords() == 1 && tables->FetchRecord(1);
+    }
+    if (!read) {
+        refusal = "The ODBC data source " + name + " opened an SQLite database that can not be examined:\n" +
+                  LastDatabaseError();
+    } else if (found.empty()) {
+        refusal = "The ODBC data source " + name +
+                  " opened a temporary SQLite database, not a file: its Database setting names no file";
+    } else if (std::strcmp(count, "0") == 0) {
+        refusal = "The ODBC data source " + name + " opened an empty SQLite database " + found +
+                  ", not the line's: its Database setting names a file that held no tables";
+    }
+    return refusal.empty() ? found : std::string();
+}
+
 int ConnectFailed()
 {
     ShowError();
@@ -64,15 +104,18 @@ int ConnectDatabase(const char* serverName, const char* database, const char* us
         SetLastDatabaseError(std::string("ServerName names no ") + DatabaseKindName(target.kind) + " database");
         return ConnectFailed();
     }
-    if (const char* setting = SettingNotBare(target, login)) {
-        SetLastDatabaseError(std::string("The ") + setting + " setting may not hold ';', '{' or '}' for " +
-                             DatabaseKindName(target.kind));
+    if (std::string refusal = RefusedSetting(target, login); !refusal.empty()) {
+        SetLastDatabaseError(std::move(refusal));
         return ConnectFailed();
     }
     auto env = OdbcEnvironment::Create();
     if (!env) return ConnectFailed();
     std::string driver;
-    if (target.kind != DatabaseKind::kDataSource) {
+    if (target.kind == DatabaseKind::kDataSource) {
+        auto named = env->DataSourceDriver(target.place);
+        if (!named) return ConnectFailed();
+        driver = *named; // empty: the driver manager says that there is no such data source
+    } else {
         auto drivers = env->Drivers();
         if (!drivers) return ConnectFailed();
         driver = ChooseDriver(target.kind, *drivers);
@@ -81,7 +124,17 @@ int ConnectDatabase(const char* serverName, const char* database, const char* us
             return ConnectFailed();
         }
     }
-    std::string connectionString = OdbcConnectionString(target, driver, login, ProgramFolder(), loginTimeoutSeconds);
+    const std::string programFolder = ProgramFolder();
+    std::string sqliteFile;
+    if (target.kind == DatabaseKind::kSqlite) {
+        sqliteFile = SqliteFilePath(target, programFolder);
+        // A connection opened on a read-only file stays read-only once the file is not.
+        if (std::string refusal = UnwritableDatabaseFile(sqliteFile); !refusal.empty()) {
+            SetLastDatabaseError(std::move(refusal));
+            return ConnectFailed();
+        }
+    }
+    std::string connectionString = OdbcConnectionString(target, driver, login, programFolder, loginTimeoutSeconds);
     auto connection = OdbcConnection::Open(std::move(env), connectionString, loginTimeoutSeconds);
     if (!connection) {
         ScrubLastDatabaseError(connectionString);
@@ -91,7 +144,25 @@ int ConnectDatabase(const char* serverName, const char* database, const char* us
     auto dbms = connection->DbmsName();
     if (!dbms) return ConnectFailed();
     Dialect dialect = DialectOfDbms(*dbms);
-    SetCurrentConnection(std::move(connection), dialect, {connectionString, login.password, loginTimeoutSeconds});
+    if (target.kind == DatabaseKind::kDataSource && dialect == Dialect::kSqlite) {
+        // The SQLite driver opens a temporary database for a data source that names no
+        // file, and makes an empty one for a file that is not there: neither is the line's.
+        std::string refusal;
+        sqliteFile = DataSourceFile(*connection, target.place, refusal);
+        if (refusal.empty()) refusal = UnwritableDatabaseFile(sqliteFile);
+        if (!refusal.empty()) {
+            connection->Disconnect();
+            SetLastDatabaseError(std::move(refusal));
+            return ConnectFailed();
+        }
+    }
+    SetCurrentConnection(std::move(connection), dialect,
+                         {SecretText(connectionString), SecretText(login.password), loginTimeoutSeconds});
+    if (!sqliteFile.empty()) {
+        DatabaseFile file;
+        file.Watch(sqliteFile);
+        WatchDatabaseFile(std::move(file));
+    }
     static int lastConnection = 0;
     lastConnection = lastConnection == INT_MAX ? 1 : lastConnection + 1;
     hdbc = lastConnection;

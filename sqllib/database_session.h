@@ -3,9 +3,11 @@
 // until it is released (by the operation, by ShowError, or when the holder goes).
 #pragma once
 
+#include "database_file.h"
 #include "dialect.h"
 #include "odbc_connection.h"
 #include "odbc_statement.h"
+#include "secret_memory.h"
 
 #include <memory>
 #include <string>
@@ -17,14 +19,18 @@ Dialect CurrentDialect();
 
 // How a connection was opened, to open it again when it is lost.
 struct ConnectionLogin {
-    std::string connectionString;
-    std::string password; // never shown: scrubbed from the errors
+    SecretText connectionString;
+    SecretText password; // never shown: scrubbed from the errors
     int loginTimeoutSeconds = 0;
 };
 
 // Makes connection the open one (null closes none and leaves none), with its dialect and
 // the login it was opened with.
 void SetCurrentConnection(std::unique_ptr<OdbcConnection> connection, Dialect dialect, ConnectionLogin login);
+// The SQLite file the open connection works on, checked before each operation
+// (CheckDatabaseFile); replaced by every SetCurrentConnection.
+void WatchDatabaseFile(DatabaseFile file);
+
 // Takes the open connection away, to be closed by the caller.
 std::unique_ptr<OdbcConnection> TakeCurrentConnection();
 

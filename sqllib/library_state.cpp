@@ -4,11 +4,15 @@
 #include "database_session.h"
 #include "message_box.h"
 #include "odbc_error.h"
+#include "secret_memory.h"
+
+#include <chrono>
 
 int hdbc = 0;
 int hdstmt = 0;
 int resCode = 0;
-char linkstr[300] = {};
+// Out of core dumps: it holds the password.
+char (&linkstr)[300] = *reinterpret_cast<char (*)[300]>(KeptFromDumps(300));
 
 namespace {
 
@@ -17,7 +21,11 @@ struct Session {
     Dialect dialect = Dialect::kSqlServer;
     ConnectionLogin login;
     std::string unreachable; // why the lost connection could not be opened again
+    DatabaseFile file;       // the SQLite file of the connection, when it has one
+    std::string fileProblem; // what was wrong with it when the operation began
     OpenStatement* statement = nullptr; // the one numbered in hdstmt
+    std::chrono::steady_clock::time_point lastOperation{}; // when the last operation began
+    bool probe = false; // the operation's first statement is to be preceded by ServerAnswers
     int lastStatementNumber = 0;
 };
 
@@ -48,18 +56,43 @@ void SetCurrentConnection(std::unique_ptr<OdbcConnection> connection, Dialect di
     Current().dialect = dialect;
     Current().login = std::move(login);
     Current().unreachable.clear();
+    Current().file = DatabaseFile();
+    Current().fileProblem.clear();
+    Current().lastOperation = std::chrono::steady_clock::now();
+    Current().probe = false;
     ForgetConnectionLoss();
 }
 
-void ReconnectIfLost()
+void WatchDatabaseFile(DatabaseFile file)
+{
+    Current().file = std::move(file);
+}
+
+void CheckDatabaseFile()
 {
     Session& s = Current();
-    if (!s.connection || (!ConnectionLost() && !s.connection->Dead())) return;
+    s.fileProblem = s.connection ? s.file.Problem() : std::string();
+}
+
+// Whether a connection to a database server still reaches it. A server that restarted or
+// cut the connection while the program was idle is found only by the next statement sent:
+// this one, which changes nothing, rather than the operation's first, which would fail.
+bool ServerAnswers(const OdbcConnection& connection)
+{
+    auto probe = OdbcStatement::Create(connection);
+    return probe && probe->ExecuteDirect("SELECT 1");
+}
+
+// Opens the lost connection again with its login; when that fails, the operations'
+// statements fail with why until a later operation manages.
+void Reopen(Session& s)
+{
     auto env = OdbcEnvironment::Create();
-    auto fresh = env ? OdbcConnection::Open(std::move(env), s.login.connectionString, s.login.loginTimeoutSeconds)
-                     : nullptr;
+    auto fresh =
+        env ? OdbcConnection::Open(std::move(env), s.login.connectionString.Text(), s.login.loginTimeoutSeconds)
+            : nullptr;
     if (!fresh) {
-        ScrubLastDatabaseError(s.login.connectionString);
+        ScrubLastDatabaseError(s.login.connectionString.Text());
         s.unreachable = "The database cannot be reached: its connection was lost and cannot be opened again\n" +
                         LastDatabaseError();
         return;
@@ -71,23 +104,50 @@ void ReconnectIfLost()
     LogToStation("the lost connection to the database is open again");
 }
 
+void ReconnectIfLost()
+{
+    Session& s = Current();
+    if (!s.connection) return;
+    // Statements of one operation, or of operations in quick succession, follow each other
+    // closely; the probe goes only after a pause, as before the first operation of a cycle,
+    // and only when the operation sends a statement.
+    constexpr auto kPause = std::chrono::milliseconds(200);
+    const auto now = std::chrono::steady_clock::now();
+    s.probe = now - s.lastOperation >= kPause && s.dialect != Dialect::kSqlite;
+    s.lastOperation = now;
+    if (ConnectionLost() || s.connection->Dead()) {
+        s.probe = false;
+        Reopen(s);
+    }
+}
+
 std::unique_ptr<OdbcConnection> TakeCurrentConnection()
 {
+    Current().file = DatabaseFile();
+    Current().fileProblem.clear();
     return std::move(Current().connection);
 }
 
 bool OpenStatement::Open()
 {
     Release();
+    Session& s = Current();
+    if (s.connection && s.probe && s.unreachable.empty()) {
+        s.probe = false;
+        if (!ServerAnswers(*s.connection) && ConnectionLost()) Reopen(s);
+    }
     OdbcConnection* connection = CurrentConnection();
     if (connection == nullptr) return false;
     if (!Current().unreachable.empty()) {
         SetLastDatabaseError(Current().unreachable);
         return false;
     }
+    if (!Current().fileProblem.empty()) {
+        SetLastDatabaseError(Current().fileProblem);
+        return false;
+    }
     statement_ = OdbcStatement::Create(*connection);
     if (!statement_) return false;
-    Session& s = Current();
     // Numbers stay positive and never repeat an open one: there is only one at a time.
     s.lastStatementNumber = s.lastStatementNumber == 0x7fffffff ? 1 : s.lastStatementNumber + 1;
     hdstmt = s.lastStatementNumber;

@@ -14,8 +14,8 @@ extern int hdbc;
 extern int hdstmt;
 // The result of the last database call that returns a status; 0 for success.
 extern int resCode;
-// The connection text, at most 299 characters; never shown.
-extern char linkstr[300];
+// The connection text, at most 299 characters; never shown, and left out of core dumps.
+extern char (&linkstr)[300];
 
 // Shows "Database Error" with the database layer's description of its last error and
 // releases the statement held in hdstmt. Returns -1.
@@ -32,11 +32,19 @@ int RunStatement(const char* statement);
 int CreateTables(const char* project);
 
 // An operation begins: when a statement found the open connection lost (the server went
-// away or restarted), it is opened again with its login, so that the station works again
+// away or restarted), or, after a pause of the program, a statement that changes nothing
+// finds it lost, it is opened again with its login, so that the station works again
 // once the database is back without connecting anew. When that fails, the operation's
 // statements fail with "The database cannot be reached" and the next operation tries again.
 // Called only between operations: no statement or transaction is open on the connection.
 void ReconnectIfLost();
+
+// An operation begins: when the open connection's SQLite file was deleted, replaced or
+// made read-only, the operation's statements fail with a box that names the file and
+// says why, before the driver can write into a file nobody reads or into a read-only
+// mapping. Checked again at every operation, so the next one works once the file can be
+// written again.
+void CheckDatabaseFile();
 
 // How long a connection attempt waits for the server, in seconds.
 void SetLoginTimeout(int seconds);

@@ -58,28 +58,56 @@ std::unique_ptr<OdbcEnvironment> OdbcEnvironment::Create()
     return std::unique_ptr<OdbcEnvironment>(new OdbcEnvironment(std::move(env)));
 }
 
-std::optional<std::vector<std::string>> OdbcEnvironment::Drivers() const
+namespace {
+
+using ListCall = SQLRETURN (*)(SQLHENV, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLCHAR*, SQLSMALLINT,
+                               SQLSMALLINT*);
+
+// The entries of one of the driver manager's lists (SQLDrivers: name and attributes,
+// SQLDataSources: name and driver), each as its two texts; nothing on failure (error
+// recorded).
+std::optional<std::vector<std::pair<std::string, std::string>>> Listed(const OdbcHandle& env, ListCall call,
+                                                                       const char* callName)
 {
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> entries;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
     // The bound ends a driver manager that never reports the end of its list.
     for (int i = 0; i < 1000; ++i) {
-        SQLCHAR name[256] = {};
-        SQLCHAR attributes[1024] = {};
-        SQLSMALLINT nameLength = 0;
-        SQLSMALLINT attributesLength = 0;
-        SQLRETURN r =
-            Odbc()->SQLDrivers(env_.get(), direction, name, static_cast<SQLSMALLINT>(sizeof name), &nameLength,
-                               attributes, static_cast<SQLSMALLINT>(sizeof attributes), &attributesLength);
+        SQLCHAR first[256] = {};
+        SQLCHAR second[1024] = {};
+        SQLSMALLINT firstLength = 0;
+        SQLSMALLINT secondLength = 0;
+        SQLRETURN r = call(env.get(), direction, first, static_cast<SQLSMALLINT>(sizeof first), &firstLength, second,
+                           static_cast<SQLSMALLINT>(sizeof second), &secondLength);
         if (r == SQL_NO_DATA) break;
         if (!OdbcSucceeded(r)) {
-            RecordOdbcError(SQL_HANDLE_ENV, env_.get(), r, "SQLDrivers");
+            RecordOdbcError(SQL_HANDLE_ENV, env.get(), r, callName);
             return std::nullopt;
         }
-        names.emplace_back(reinterpret_cast<const char*>(name));
+        entries.emplace_back(reinterpret_cast<const char*>(first), reinterpret_cast<const char*>(second));
         direction = SQL_FETCH_NEXT;
     }
+    return entries;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> OdbcEnvironment::Drivers() const
+{
+    auto entries = Listed(env_, Odbc()->SQLDrivers, "SQLDrivers");
+    if (!entries) return std::nullopt;
+    std::vector<std::string> names;
+    for (auto& entry : *entries) names.push_back(std::move(entry.first));
     return names;
+}
+
+std::optional<std::string> OdbcEnvironment::DataSourceDriver(const std::string& name) const
+{
+    auto entries = Listed(env_, Odbc()->SQLDataSources, "SQLDataSources");
+    if (!entries) return std::nullopt;
+    for (auto& entry : *entries)
+        if (entry.first == name) return std::move(entry.second);
+    return std::string();
 }
 
 std::unique_ptr<OdbcConnection> OdbcConnection::Open(std::unique_ptr<OdbcEnvironment> env,

@@ -42,6 +42,10 @@ public:
     // failure (error recorded).
     std::optional<std::vector<std::string>> Drivers() const;
 
+    // The driver of the data source name as the ODBC configuration gives it; empty when
+    // no data source has that name, nothing on failure (error recorded).
+    std::optional<std::string> DataSourceDriver(const std::string& name) const;
+
     const OdbcHandle& handle() const { return env_; }
 
 private:

@@ -39,6 +39,9 @@ struct OdbcFunctions {
      SQLSMALLINT messageMax, SQLSMALLINT* messageLength);
     SQLRETURN (*SQLGetConnectAttr)(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER valueMax,
                                    SQLINTEGER* valueLength);
+    SQLRETURN(*SQLDataSources)
+    (SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT nameMax, SQLSMALLINT* nameLength,
+     SQLCHAR* description, SQLSMALLINT descriptionMax, SQLSMALLINT* descriptionLength);
 };
 
 // A call succeeded (perhaps with a warning).

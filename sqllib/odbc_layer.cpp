@@ -41,7 +41,7 @@ bool FindAll(void* l, OdbcFunctions& f)
            Find(l, "SQLExecute", f.SQLExecute) && Find(l, "SQLNumResultCols", f.SQLNumResultCols) &&
            Find(l, "SQLRowCount", f.SQLRowCount) && Find(l, "SQLFetch", f.SQLFetch) &&
            Find(l, "SQLGetData", f.SQLGetData) && Find(l, "SQLGetDiagRec", f.SQLGetDiagRec) &&
-           Find(l, "SQLGetConnectAttr", f.SQLGetConnectAttr);
+           Find(l, "SQLGetConnectAttr", f.SQLGetConnectAttr) && Find(l, "SQLDataSources", f.SQLDataSources);
 }
 
 } // namespace

@@ -21,12 +21,14 @@ int Guarded(int failure, Operation operation) noexcept
     }
 }
 
-// An operation on the open connection: a lost connection is opened again first.
+// An operation on the open connection: a lost connection is opened again first, and its
+// SQLite file checked.
 template <typename Operation>
 int OnDatabase(int failure, Operation operation) noexcept
 {
     return Guarded(failure, [&] {
         ReconnectIfLost();
+        CheckDatabaseFile();
         return operation();
     });
 }

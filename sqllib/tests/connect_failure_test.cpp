@@ -9,7 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 using ::testing::ElementsAre;
@@ -64,9 +66,43 @@ TEST_P(ConnectFailureTest, SettingsLongerThanTheConnectionTextHolds)
     // A ';' would end the file name and begin an attribute of the SQLite driver.
     EXPECT_EQ(SQLConnect("sqlite:/tmp/a.db;NoCreat=1", "", "", ""), SQLLIB_CONNECT_FAILED);
     ASSERT_EQ(Boxes().size(), 4u);
-    EXPECT_EQ(Boxes()[3], "Database Error / The ServerName setting may not hold ';', '{' or '}' for SQLite");
+    EXPECT_EQ(Boxes()[3],
+              "Database Error / The ServerName setting may not hold ';', '{', '}' or control characters for SQLite");
 }
 
+// Text after the port, in either form of a PostgreSQL server, reaches no connection
+// string: psqlODBC's Debug=1 would have logged the password in the clear into /tmp.
+class PortInjectionTest : public DatabaseTest {};
+
+TEST_P(PortInjectionTest, NothingAfterThePortReachesTheDriver)
+{
+    const std::string log = "/tmp/mylog_" + std::string(program_invocation_short_name) + "_";
+    auto logs = [&] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
+            if (entry.path().string().starts_with(log)) ++n;
+        return n;
+    };
+    const int before = logs();
+    for (const char* injected : {";Debug=1", "}x", ";sslmode=disable", ";Database=postgres"}) {
+        for (const std::string& name :
+             {"postgresql:[" + host + "]:" + port + injected, "postgresql:" + host + ":" + port + injected}) {
+            SCOPED_TRACE(name);
+            Boxes().clear();
+            EXPECT_EQ(SQLConnect(name.c_str(), database.c_str(), user.c_str(), password.c_str()),
+                      SQLLIB_CONNECT_FAILED);
+            ASSERT_EQ(Boxes().size(), 1u);
+            EXPECT_THAT(Boxes()[0], HasSubstr("The port of the ServerName setting must be a number from 1 to 65535"));
+        }
+    }
+    EXPECT_EQ(logs(), before);
+    Boxes().clear();
+    const std::string bracketed = "postgresql:[" + host + "]:" + port;
+    EXPECT_EQ(SQLConnect(bracketed.c_str(), database.c_str(), user.c_str(), password.c_str()), SQLLIB_OK);
+    EXPECT_THAT(Boxes(), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, PortInjectionTest, ::testing::Values(Backend::kPostgresql), BackendName);
 INSTANTIATE_TEST_SUITE_P(Databases, ConnectFailureTest, ::testing::Values(Backend::kSqlite, Backend::kPostgresql),
                          BackendName);
 

@@ -10,8 +10,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 using ::testing::HasSubstr;
 using ::testing::SizeIs;
@@ -43,6 +45,31 @@ TEST(LostConnection, TheNextOperationAfterTheServerCameBackWorks)
     EXPECT_EQ(SQL_RunSQLInstance("INSERT INTO counted VALUES (3)"), SQLLIB_OK);
     EXPECT_EQ(SQL_RunSQLInstance("INSERT INTO counted VALUES (4)"), SQLLIB_OK);
     EXPECT_THAT(Boxes(), SizeIs(0));
+    SQLDisConnect();
+}
+
+// A server restarted while the program was idle: the next operation, the first of a
+// station's next cycle, finds the connection lost before its own statement and works on a
+// connection opened again; the station's first cycle after maintenance does not fail.
+TEST(LostConnection, FirstOperationAfterARestartWhileIdleWorks)
+{
+    OwnPostgresql server;
+    if (!server.Running()) {
+        if (std::getenv("MEID_TEST_REQUIRE_POSTGRESQL") != nullptr) FAIL() << server.Error();
+        GTEST_SKIP() << server.Error();
+    }
+    const std::string name = "postgresql:" + server.Address();
+    ASSERT_EQ(SQLConnect(name.c_str(), "postgres", server.User().c_str(), server.Password().c_str()), SQLLIB_OK);
+    ASSERT_EQ(SQL_RunSQLInstance("CREATE TABLE counted (n integer)"), SQLLIB_OK);
+    for (int restart = 1; restart <= 2; ++restart) {
+        SCOPED_TRACE(restart);
+        ASSERT_EQ(server.Halt(), "");
+        ASSERT_EQ(server.Restart(), "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Boxes().clear();
+        EXPECT_EQ(SQL_RunSQLInstance("INSERT INTO counted VALUES (1)"), SQLLIB_OK);
+        EXPECT_THAT(Boxes(), SizeIs(0));
+    }
     SQLDisConnect();
 }
 

@@ -337,26 +337,106 @@ TEST_P(AllocateTest, LetterCaseOfABlockNeverMakesItsMeidsTwice)
                                         Meid("A1000000", 0x102) + " 0", Meid("A1000000", 0x103) + " 0"));
     EXPECT_EQ(Allocate(0x100, 0x103), SQLLIB_FAILED);
     Run("DELETE FROM " + Quoted("MEIDBlock_P1"));
-    AddPoolRow("a" + Meid("A1000000", 0x100).substr(1), 0);
-    AddPoolRow("a" + Meid("A1000000", 0x103).substr(1), 0);
-    EXPECT_EQ(Allocate(0x101, 0x102), SQLLIB_FAILED);
+    AddPoolRow("a" + Meid("A1000000", 0x101).substr(1), 0);
+    AddPoolRow("a" + Meid("A1000000", 0x102).substr(1), 0);
+    EXPECT_EQ(Allocate(0x100, 0x103), SQLLIB_FAILED);
     EXPECT_EQ(PoolRows().size(), 2u);
 }
 
-TEST_P(AllocateTest, EnclosingBlockStopsAtTheFirstMeidThatExists)
+// A block enclosing the pool is refused before anything is written: no rows of it are
+// left in the pool without a block record.
+TEST_P(AllocateTest, EnclosingBlockIsRefusedAndWritesNothing)
 {
     ASSERT_EQ(Allocate(0x100, 0x1FF), SQLLIB_OK);
     Run("UPDATE " + Quoted("MEIDBlock_P1") + " SET M_MEIDStat = 2");
-    EXPECT_EQ(Allocate(0x000, 0x3FF, "P1", "WO2"), SQLLIB_INSERT_FAILED);
+    EXPECT_EQ(Allocate(0x000, 0x3FF, "P1", "WO2"), SQLLIB_FAILED);
+    EXPECT_THAT(Boxes(), ElementsAre("提示 / 有一部分MEID号已经分配过了"));
+    EXPECT_EQ(PoolRows().size(), 0x100u);
+    EXPECT_EQ(Blocks().size(), 1u);
+    // Between two blocks, with no MEID of either, is no overlap.
+    ASSERT_EQ(Allocate(0x300, 0x3FF), SQLLIB_OK);
+    Boxes().clear();
+    EXPECT_EQ(Allocate(0x200, 0x2FF), SQLLIB_OK);
+    EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+// An MEID is one handset's whatever the product and the letter case: a block with an
+// MEID of any product's pool, in either case, is refused with the overlap's box and
+// result, and nothing is written.
+TEST_P(AllocateTest, OverlapWithAnyProductsPoolInEitherCase)
+{
+    ASSERT_EQ(CreateTables("P2"), SQLLIB_OK);
+    ASSERT_EQ(Allocate(0x100, 0x1FF, "P2", "WO2"), SQLLIB_OK);
+    Run("INSERT INTO " + Quoted("MEIDBlock_P2") + " (M_Project, M_MEID, M_MEIDStat) VALUES ('P2', '" +
+        Meid("a1b00000", 0x10) + "', 0)");
+    struct Case {
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {"A1000000000180", "A1000000000280"}, // P2's block, upper case
+        {"a1000000000180", "a1000000000280"}, // its lower-case twin
+        {"a1000000000000", "a1000000000100"}, // its first MEID only
+        {"A1B00000000000", "A1B000000000FF"}, // a lower-case row of another program
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        Boxes().clear();
+        char start[16] = {};
+        char end[16] = {};
+        std::memcpy(start, c.start, 14);
+        std::memcpy(end, c.end, 14);
+        EXPECT_EQ(SQLAllocateMEID(start, end, "P1", "WO1"), SQLLIB_FAILED);
+        EXPECT_THAT(Boxes(), ElementsAre("提示 / 有一部分MEID号已经分配过了"));
+        EXPECT_THAT(PoolRows(), IsEmpty());
+        EXPECT_EQ(Blocks().size(), 1u);
+    }
+    // A block given in lower case goes in in upper case, so that its twin is seen.
+    char start[16] = "a1000000000200";
+    char end[16] = "a1000000000201";
+    EXPECT_EQ(SQLAllocateMEID(start, end, "P1", "WO1"), SQLLIB_OK);
+    EXPECT_THAT(PoolRows(), ElementsAre(Meid("A1000000", 0x200) + " 0", Meid("A1000000", 0x201) + " 0"));
+    EXPECT_EQ(Blocks().back(), "WO1 " + Meid("A1000000", 0x200) + " " + Meid("A1000000", 0x201) + " 2");
+}
+
+// The block record is made with the first rows and grows with each batch, in one
+// transaction with them: a block stopped halfway is recorded as far as it came, and the
+// same call again completes it.
+TEST_P(AllocateTest, PartialBlockIsRecordedAsFarAsItCameAndCompletedByTheSameCall)
+{
+    // Stopped after its first two batches: the call is made as the tool makes it when
+    // interrupted, on the block's first part.
+    ASSERT_EQ(Allocate(0x0000, 0x07CF), SQLLIB_OK);
+    EXPECT_THAT(Blocks(), ElementsAre("WO1 " + Meid("A1000000", 0) + " " + Meid("A1000000", 0x7CF) + " 2000"));
+    const auto time = Column("SELECT M_AllocatedTime FROM " + Quoted("BlockInfo"));
+    EXPECT_EQ(Allocate(0x0000, 0x0BB7, "P1", "WO2"), SQLLIB_FAILED) << "another work order's block overlaps it";
+    ASSERT_EQ(Allocate(0x0000, 0x0BB7), SQLLIB_OK);
+    EXPECT_THAT(Blocks(), ElementsAre("WO1 " + Meid("A1000000", 0) + " " + Meid("A1000000", 0xBB7) + " 3000"));
+    EXPECT_EQ(PoolRows().size(), 3000u);
+    EXPECT_EQ(Column("SELECT DISTINCT M_AllocatedTime FROM " + Quoted("MEIDBlock_P1")), time) << "one block, one time";
+    Boxes().clear();
+    EXPECT_EQ(Allocate(0x0000, 0x0BB7), SQLLIB_FAILED) << "a whole block is not allocated twice";
+    EXPECT_THAT(Boxes(), ElementsAre("提示 / 有一部分MEID号已经分配过了"));
+
+    // An insert that fails (here the database refuses one MEID) leaves the rows before it
+    // in the pool and recorded, names that MEID, and the same call completes the block
+    // once it can.
+    const std::string refused = Meid("A1000000", 0x1500);
+    if (GetParam() == Backend::kSqlite)
+        Run("CREATE TRIGGER refuse BEFORE INSERT ON \"MEIDBlock_P1\" WHEN NEW.M_MEID = '" + refused +
+            "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    else Run("ALTER TABLE \"MEIDBlock_P1\" ADD CONSTRAINT refuse CHECK (M_MEID <> '" + refused + "')");
+    Boxes().clear();
+    EXPECT_EQ(Allocate(0x1000, 0x1FFF, "P1", "WO3"), SQLLIB_INSERT_FAILED);
     ASSERT_EQ(Boxes().size(), 2u);
-    EXPECT_THAT(Boxes()[0], ::testing::StartsWith("Database Error / "));
-    EXPECT_EQ(Boxes()[1], "Note / 插入MEID: " + Meid("A1000000", 0x100) + "出错");
-    auto rows = PoolRows();
-    ASSERT_EQ(rows.size(), 0x200u);
-    for (int n = 0; n < 0x100; ++n) ASSERT_EQ(rows[static_cast<std::size_t>(n)], Meid("A1000000", n) + " 0") << n;
-    EXPECT_EQ(rows[0x100], Meid("A1000000", 0x100) + " 2") << "the pool's own rows are untouched";
-    EXPECT_EQ(Blocks().size(), 1u) << "no block record for the failed one";
-    EXPECT_EQ(std::string(MEIDtableField.M_MEID), Meid("A1000000", 0x100));
+    EXPECT_EQ(Boxes()[1], "Note / 插入MEID: " + refused + "出错");
+    EXPECT_EQ(Blocks().back(), "WO3 " + Meid("A1000000", 0x1000) + " " + Meid("A1000000", 0x14FF) + " 1280");
+    EXPECT_EQ(PoolRows().size(), 3000u + 1280u);
+    Run(GetParam() == Backend::kSqlite ? "DROP TRIGGER refuse" : "ALTER TABLE \"MEIDBlock_P1\" DROP CONSTRAINT refuse");
+    Boxes().clear();
+    EXPECT_EQ(Allocate(0x1000, 0x1FFF, "P1", "WO3"), SQLLIB_OK);
+    EXPECT_EQ(Blocks().back(), "WO3 " + Meid("A1000000", 0x1000) + " " + Meid("A1000000", 0x1FFF) + " 4096");
+    EXPECT_EQ(PoolRows().size(), 3000u + 4096u);
+    EXPECT_THAT(Boxes(), IsEmpty());
 }
 
 TEST_P(AllocateTest, ReversedBlockRecordsItsQuantityOnly)

@@ -32,7 +32,7 @@ TEST(ServerNameTest, Forms)
         {"odbc:LineDb", DatabaseKind::kDataSource, "LineDb", ""},
         {"DBHOST", DatabaseKind::kSqlServer, "DBHOST", ""},
         {"DBHOST\\LINE", DatabaseKind::kSqlServer, "DBHOST\\LINE", ""},
-        {"10.1.2.3,1433", DatabaseKind::kSqlServer, "10.1.2.3,1433", ""},
+        {"10.1.2.3,1433", DatabaseKind::kSqlServer, "10.1.2.3,1433", "1433"},
         {"SQLITE:x", DatabaseKind::kSqlServer, "SQLITE:x", ""},
     };
     for (const Case& c : cases) {
@@ -55,27 +55,38 @@ TEST(ConnectionStringTest, EveryValueBracedSoNoneAddsAttributes)
     struct Case {
         const char* server;
         Login login;
-        const char* refused;
+        const char* refused; // a part of the refusal; null: accepted
     } cases[] = {
         {"postgresql:db:5433", login, "UserID"},
         {"postgresql:db", {"li}ne", "u", "p;}"}, "DataBase"},
         {"postgresql:d{b", {"line", "u", "p"}, "ServerName"},
         {"postgresql:db", {"line", "u", "p;}{"}, nullptr},
+        {"postgresql:db", {"line", "u\n", "p"}, "UserID"},
         {"sqlite:/a;NoCreat=1", {}, "ServerName"},
         {"sqlite:/a b.db", {"x;", "y;", "z;"}, nullptr},
         {"db;x", {"a;", "b}", "c{"}, nullptr},
-        {"odbc:L;x", {"a;", "b}", "c{"}, nullptr},
+        {"odbc:L;x", {"a;", "b}", "c{"}, "data source name"},
+        {"odbc:Line", {"a;", "b", "c{"}, nullptr},
     };
     for (const Case& c : cases) {
-        const char* refused = SettingNotBare(ParseServerName(c.server), c.login);
-        EXPECT_STREQ(refused, c.refused) << c.server;
+        const std::string refused = RefusedSetting(ParseServerName(c.server), c.login);
+        if (c.refused == nullptr) EXPECT_EQ(refused, "") << c.server;
+        else EXPECT_THAT(refused, HasSubstr(c.refused)) << c.server;
     }
     EXPECT_EQ(OdbcConnectionString(ParseServerName("sqlite:line.db"), "SQLite3", login, "/opt/st", 7),
               "DRIVER={SQLite3};Database=/opt/st/line.db;Timeout=10000;JournalMode=WAL;SyncPragma=FULL;");
     EXPECT_EQ(OdbcConnectionString(ParseServerName("sqlite:/data/l.db"), "SQLite3", login, "/opt/st", 7),
               "DRIVER={SQLite3};Database=/data/l.db;Timeout=10000;JournalMode=WAL;SyncPragma=FULL;");
-    EXPECT_EQ(OdbcConnectionString(ParseServerName("odbc:Line"), "", login, "/", 7),
-              "DSN={Line};UID={sta;tion};PWD={p}}w;DRIVER={x}}};");
+    // A data source's name goes bare, as psqlODBC and the SQLite driver read it, and its
+    // login in the form of its driver.
+    EXPECT_EQ(OdbcConnectionString(ParseServerName("odbc:Line"), "FreeTDS", login, "/", 7),
+              "DSN=Line;UID={sta;tion};PWD={p}}w;DRIVER={x}}};");
+    EXPECT_EQ(OdbcConnectionString(ParseServerName("odbc:Line"), "SQLite3", login, "/", 7),
+              "DSN=Line;Timeout=10000;JournalMode=WAL;SyncPragma=FULL;");
+    EXPECT_EQ(OdbcConnectionString(ParseServerName("odbc:Line"), "PostgreSQL ANSI", {"d", "u", "p;}"}, "/", 7),
+              "DSN=Line;UID=u;PWD={p;}}};pqopt={connect_timeout=7};");
+    EXPECT_EQ(OdbcConnectionString(ParseServerName("odbc:Line"), "PostgreSQL Unicode", {"d", "", ""}, "/", 7),
+              "DSN=Line;pqopt={connect_timeout=7};");
     EXPECT_EQ(OdbcConnectionString(ParseServerName("db,1500"), "FreeTDS", login, "/", 7),
               "DRIVER={FreeTDS};Server={db};Port={1500};TDS_Version={7.2};Database={line};UID={sta;tion};"
               "PWD={p}}w;DRIVER={x}}};");
@@ -85,6 +96,28 @@ TEST(ConnectionStringTest, EveryValueBracedSoNoneAddsAttributes)
     EXPECT_EQ(OdbcConnectionString(ParseServerName("db\\LINE"), "FreeTDS", login, "/", 7),
               "DRIVER={FreeTDS};Server={db\\LINE};TDS_Version={7.2};Database={line};UID={sta;tion};"
               "PWD={p}}w;DRIVER={x}}};");
+}
+
+// Whatever follows a host is its port, and a port is digits only: text after it could add
+// attributes to the connection string (psqlODBC's Debug=1 logs the password in the clear).
+TEST(ConnectionStringTest, PortIsDigitsOnlyInEveryForm)
+{
+    const Login login{"line", "station", "pw"};
+    for (const char* injected : {";Debug=1", "}x", ";sslmode=disable", ";Database=other", "1;Debug=1", " 5432"}) {
+        for (const std::string& server :
+             {"postgresql:[127.0.0.1]:43160" + std::string(injected),
+              "postgresql:127.0.0.1:43160" + std::string(injected), "postgresql:[::1]" + std::string(injected),
+              "dbhost,1433" + std::string(injected)}) {
+            SCOPED_TRACE(server);
+            EXPECT_THAT(RefusedSetting(ParseServerName(server), login), HasSubstr("port"));
+        }
+    }
+    for (const char* server : {"postgresql:db:0", "postgresql:db:65536", "postgresql:db:", "postgresql:[::1]:",
+                               "postgresql:db:-1", "postgresql:db:+5", "dbhost,99999999999", "postgresql:db:0x10"})
+        EXPECT_THAT(RefusedSetting(ParseServerName(server), login), HasSubstr("from 1 to 65535")) << server;
+    for (const char* server : {"postgresql:db:1", "postgresql:db:65535", "postgresql:[::1]:5432", "postgresql:[::1]",
+                               "postgresql:db", "dbhost,1433", "dbhost\\LINE"})
+        EXPECT_EQ(RefusedSetting(ParseServerName(server), login), "") << server;
 }
 
 TEST(ConnectionStringTest, DriverChoice)

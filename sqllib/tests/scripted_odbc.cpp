@@ -103,6 +103,7 @@ void ScriptedOdbc::Install()
         Wrapper<&OdbcFunctions::SQLGetData>::Call,
         real.SQLGetDiagRec,
         real.SQLGetConnectAttr,
+        real.SQLDataSources,
     };
     calls = 0;
     failAt = 0;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -126,6 +127,30 @@ bool LoadKey(bool create, Key& key, std::string& problem)
     return ReadKey(path, key, problem) == KeyFile::Read;
 }
 } // namespace
+
+char* GuardedBytes(std::size_t size)
+{
+    void* bytes = sodium_init() < 0 ? nullptr : sodium_malloc(size);
+    if (bytes == nullptr) std::abort();
+    sodium_memzero(bytes, size);
+    return static_cast<char*>(bytes);
+}
+
+PasswordDigest DigestOfPassword(std::string_view password)
+{
+    static_assert(std::tuple_size_v<PasswordDigest> == crypto_generichash_BYTES);
+    PasswordDigest digest{};
+    if (sodium_init() < 0) std::abort();
+    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(password.data()),
+                       password.size(), nullptr, 0);
+    return digest;
+}
+
+void WipeText(std::string& text)
+{
+    sodium_memzero(text.data(), text.size());
+    text.clear();
+}
 
 std::string PasswordKeyPath()
 {

@@ -10,11 +10,25 @@
 // by hand keeps working and is protected at the next write.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 inline constexpr std::string_view kPasswordPrefix = "meidpw1:";
+
+// size zeroed bytes of libsodium's guarded memory (sodium_malloc): between guard pages,
+// left out of core dumps and kept from swap where the system allows. They stay until the
+// process ends; a process that cannot have them ends at once.
+char* GuardedBytes(std::size_t size);
+
+// A keyless hash of a password, to tell whether it changed without keeping a copy of it.
+using PasswordDigest = std::array<unsigned char, 32>;
+PasswordDigest DigestOfPassword(std::string_view password);
+
+// Overwrites the bytes of text with zeros, then empties it.
+void WipeText(std::string& text);
 
 // The file that holds this workstation's password key.
 std::string PasswordKeyPath();

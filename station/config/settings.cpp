@@ -1,6 +1,7 @@
 // Storage of the settings records; the readers and writers fill them.
 #include "settings.h"
 
+#include "password_protection.h"
 #include "product_name.h"
 
 #include <cstring>
@@ -18,7 +19,8 @@ std::uint16_t ProductTotal = 0;
 std::string SystemConfigFileName;
 char DataBase[36] = "REVEZA";
 char UserID[36]{};
-char password[16]{};
+// Out of core dumps and swap, like every other copy the station keeps of the password.
+char (&password)[16] = *reinterpret_cast<char (*)[16]>(GuardedBytes(16));
 
 void ResetSettings()
 {

@@ -88,7 +88,7 @@ extern std::uint16_t ProductTotal;
 extern std::string SystemConfigFileName; // the system settings file last read
 extern char DataBase[36];                // production database name
 extern char UserID[36];
-extern char password[16];
+extern char (&password)[16]; // in guarded memory (password_protection.h)
 
 // Puts every record and global above back to its state at program start (zeroed, the
 // built-in database name, the platform defaults of Workstation).

@@ -46,7 +46,18 @@ const ProductLine kProductLines[] = {
     {"Password", LineValue::Password, nullptr, password, sizeof password},
 };
 
-void ReadPassword(std::string_view word, const std::string& path)
+// False after a "Warning" naming the field when the password is longer than the field
+// keeps: a cut one would fail every login as a wrong password, or log in as another.
+bool FitsPasswordField(std::string_view clear, const std::string& where)
+{
+    if (clear.size() < sizeof password) return true;
+    MessagePopup("Warning", "The Password " + where + "is longer than the " + std::to_string(sizeof password - 1) +
+                                " characters the station keeps; it is not cut. Give the database login a shorter "
+                                "password.");
+    return false;
+}
+
+bool ReadPassword(std::string_view word, const std::string& path)
 {
     std::string clear;
     std::string problem;
@@ -55,10 +66,15 @@ void ReadPassword(std::string_view word, const std::string& path)
         CopyField(password, "");
         MessagePopup("Warning", "The Password line of " + path + " can not be read here: " + problem +
                                     "; write the password into it again.");
-        return;
+        return true;
     }
-    gSealedPasswordKept.clear();
-    CopyField(password, clear);
+    const bool fits = FitsPasswordField(clear, "in " + path + " ");
+    if (fits) {
+        gSealedPasswordKept.clear();
+        CopyField(password, clear);
+    }
+    WipeText(clear);
+    return fits;
 }
 
 // False after a "Warning" naming the key and the file when a number line holds no number,
@@ -87,7 +103,7 @@ bool ReadProductLine(const ProductLine& line, std::string_view text, const std::
         return false;
     }
     if (line.kind == LineValue::Password) {
-        ReadPassword(word, path);
+        return ReadPassword(word, path);
     } else {
         CopyField(line.text, line.width, word);
     }
@@ -256,10 +272,17 @@ void SealClearPassword()
     if (!ReplaceFile(path, text.substr(0, begin) + std::string(kKey) + *sealed + text.substr(end))) {
         MessagePopup("Warning", "The password in " + path + " stays in the clear: the file can not be rewritten.");
     }
+    WipeText(text); // it held the password in the clear
+}
+
+bool PasswordFits(std::string_view typed)
+{
+    return FitsPasswordField(FirstLine(typed), "typed into the configuration panel ");
 }
 
 int ConfigFileWrite(const ConfigPanelValues& values)
 {
+    if (!PasswordFits(values.Password)) return 0;
     char product[sizeof CurrentProductName];
     CopyField(product, FirstLine(values.ProductName));
     if (!IsPlainName(product)) {

@@ -14,6 +14,7 @@
 #include "settings_lines.h"
 
 #include <string>
+#include <string_view>
 
 // Reads the product name from the station file into CurrentProductName (a leading UTF-8
 // byte-order mark is passed over). A name that is not among ProductNameList is replaced by
@@ -34,7 +35,8 @@ void CFG_FileWrite();
 // does not exist!" and changes nothing. Returns false when a number line (ComPort,
 // SNLength, GPIBCardNo, GPIB_Address) holds no number: each such line shows a "Warning"
 // naming the key and the file and leaves its field as it was; the other lines are read.
-// So is a ServerName longer than its field, which cut would name another database.
+// So is a ServerName longer than its field, which cut would name another database, and a
+// password longer than its field (the box names the field, never the password).
 // Also false for a file holding a NUL byte, after a "Warning" naming its line: no field
 // changes.
 bool ConfigFileRead();
@@ -45,6 +47,10 @@ bool ConfigFileRead();
 // new file renamed over the old. A password that cannot be protected stays as it is after
 // a "Warning" saying why.
 void SealClearPassword();
+
+// False after a "Warning" naming the Password field when typed (up to a line break) is
+// longer than the 15 characters the station keeps: such a password is refused, not cut.
+bool PasswordFits(std::string_view typed);
 
 // What the configuration panel gives ConfigFileWrite.
 struct ConfigPanelValues {
@@ -70,5 +76,6 @@ struct ConfigPanelValues {
 // file is not written here: the panel names the product there (CFG_FileWrite) only once
 // the product's files read back. Each file that cannot be written shows its "Warning" and the
 // other writes still take place. Returns the INI writer's result (1 written, 0 not).
+// A password that does not fit (PasswordFits) writes nothing: its "Warning" and 0.
 // A product choice that cannot name a folder writes nothing: "Warning" and 0.
 int ConfigFileWrite(const ConfigPanelValues& values);

@@ -6,6 +6,7 @@
 #include "builtin_visa.h"
 #include "config_panel.h"
 #include "counters.h"
+#include "cycle.h"
 #include "cycle_state.h"
 #include "delay.h"
 #include "handset_label.h"
@@ -15,6 +16,7 @@
 #include "message_box.h"
 #include "operator_screen.h"
 #include "panel.h"
+#include "password_protection.h"
 #include "qlib.h"
 #include "result_file.h"
 #include "settings.h"
@@ -26,14 +28,15 @@
 #include "stop_signals.h"
 #include "supply_operations.h"
 #include "system_config.h"
-#include "cycle.h"
 #include "text_fields.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -112,19 +115,29 @@ void ShowInputMode()
     if (inputVisible) SetActiveCtrl(Mainhandle(), MainPanel::kInputMEID);
 }
 
+// The SQLite file ServerName names, as the library finds it (a relative name from the
+// program's folder); empty for the other databases.
+std::string SqliteFileOf(std::string_view serverName)
+{
+    constexpr std::string_view kSqlite = "sqlite:";
+    if (!serverName.starts_with(kSqlite) || serverName.size() == kSqlite.size()) return {};
+    const std::string name(serverName.substr(kSqlite.size()));
+    return name.front() == '/' ? name : ProgramFolder() + "/" + name;
+}
+
 // The settings a database connection is made from.
 struct DatabaseLogin {
     int connectServer = 0;
     std::string server;
     std::string database;
     std::string user;
-    std::string secret;
+    PasswordDigest secret{}; // no copy of the password
     bool operator==(const DatabaseLogin&) const = default;
 };
 
 DatabaseLogin CurrentLogin()
 {
-    return {ProdInfo.ConnectServer, ProdInfo.ServerName, DataBase, UserID, password};
+    return {ProdInfo.ConnectServer, ProdInfo.ServerName, DataBase, UserID, DigestOfPassword(password)};
 }
 
 // The login of the last connection made or tried; every start-up sets it.
@@ -137,11 +150,17 @@ void ConnectProductionDatabase()
 {
     gDatabaseLogin = CurrentLogin();
     if (ProdInfo.ConnectServer == 0) return;
+    // The library makes an SQLite file that is not there: a mistyped name would split the
+    // line's pool without a word.
+    const std::string file = SqliteFileOf(ProdInfo.ServerName);
+    std::error_code ec;
+    const bool made = !file.empty() && !std::filesystem::exists(file, ec) && !ec;
     SQLConnected = SQLConnect(ProdInfo.ServerName, DataBase, UserID, password) == SQLLIB_OK ? 1 : 0;
     if (SQLConnected == 0) {
         MessagePopup("Warn", "Connect SQL server error!");
         return;
     }
+    if (made) MessagePopup("Warning", "new empty database " + file + ": its pool is empty");
     if (SQL_CreateTable(ProdInfo.ProjectName) != SQLLIB_OK) MessagePopup("Note", "Create table fail !");
 }
 
@@ -263,6 +282,9 @@ void FindProducts()
 int RunStation(const std::string& programDir, int argc, char** argv)
 {
     ResetRunState();
+    // The station's files (results, counters, store, settings, the SQLite database) are for
+    // the station's group, never for other users.
+    ::umask(0007);
     if (!StartUserInterface(argc, argv)) {
         std::fprintf(stderr, "MEID: no display: the station window needs a desktop session (DISPLAY or "
                              "WAYLAND_DISPLAY set); MEID --check needs none\n");
@@ -282,12 +304,13 @@ int RunStation(const std::string& programDir, int argc, char** argv)
     FindProducts();
     CFG_FileRead();
     // cfg.cfg named a product whose name no station can use; CFG_FileRead said why.
-    if (CurrentProductName[0] != '\0' && !IsPlainName(CurrentProductName)) return 0;
+    if (CurrentProductName[0] != '\0' && !IsPlainName(CurrentProductName)) return kRefused;
+    // Sealed before anything can refuse the start, so that no refusal leaves it in the clear.
+    SealClearPassword();
     if (!ConfigFileRead()) {
         MessagePopup("Note", "Read config file fail");
         return kRefused;
     }
-    SealClearPassword();
     SetLogSecrets({password});
     if (ReadSystemConfigFile() != 1) {
         MessagePopup("Note", ReadSystemIniFail());

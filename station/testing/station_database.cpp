@@ -67,18 +67,31 @@ std::string SetUpPostgresqlDatabase(const std::string& address, const std::strin
                                     const std::string& password, StationDatabase& database)
 {
     database.server = "postgresql:" + address;
-    // The station's login and database, made by the first caller that finds them missing:
-    // the station keeps a password of at most 15 characters.
-    database.user = "station";
+    // The station's database, made by the first caller that finds it missing, and a login
+    // of the caller's own whose tables lie in a schema of its own: an MEID is one handset's
+    // across every pool of a database, and tests that run at once fill their pools with
+    // the same MEIDs. The station keeps a password of at most 15 characters.
+    static int logins = 0;
+    database.user = "station_" + std::to_string(::getpid()) + "_" + std::to_string(++logins);
     database.password = "station-pw";
     if (SQLConnect(database.server.c_str(), "postgres", superuser.c_str(), password.c_str()) != SQLLIB_OK)
         return "cannot connect to the PostgreSQL server " + address;
-    SQL_RunSQLInstance(("DO $$ BEGIN CREATE ROLE " + database.user + " LOGIN PASSWORD " + Literal(database.password) +
-                        "; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$")
-                           .c_str());
-    SQL_RunSQLInstance(("CREATE DATABASE \"REVEZA\" OWNER " + database.user).c_str());
+    const bool made =
+        SQL_RunSQLInstance(
+            ("CREATE ROLE " + database.user + " LOGIN PASSWORD " + Literal(database.password)).c_str()) == SQLLIB_OK;
+    SQL_RunSQLInstance("CREATE DATABASE \"REVEZA\"");
     SQLDisConnect();
-    return {};
+    if (!made) return "cannot make the login " + database.user;
+    if (SQLConnect(database.server.c_str(), "REVEZA", superuser.c_str(), password.c_str()) != SQLLIB_OK)
+        return "cannot connect to the database REVEZA";
+    const bool schema =
+        SQL_RunSQLInstance(("CREATE SCHEMA " + database.user + " AUTHORIZATION " + database.user).c_str()) ==
+            SQLLIB_OK &&
+        SQL_RunSQLInstance(
+            ("ALTER ROLE " + database.user + " IN DATABASE \"REVEZA\" SET search_path = " + database.user).c_str()) ==
+            SQLLIB_OK;
+    SQLDisConnect();
+    return schema ? std::string() : "cannot make the schema of " + database.user;
 }
 
 void PrepareStationDatabase(Backend backend, StationDatabase& database)

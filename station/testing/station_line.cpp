@@ -7,9 +7,12 @@
 
 #include <linux/input.h>
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -203,6 +206,18 @@ std::string MakeLinePool(const LineDatabase& database, const std::string& produc
     }
     SQLDisConnect();
     return why;
+}
+
+void PrepareOwnServerPool(OwnPostgresql& server, StationDatabase& database, LineDatabase& login,
+                          const std::string& product, std::size_t size)
+{
+    if (!server.Running()) {
+        if (std::getenv("MEID_TEST_REQUIRE_POSTGRESQL") != nullptr) FAIL() << server.Error();
+        GTEST_SKIP() << server.Error();
+    }
+    ASSERT_EQ(SetUpPostgresqlDatabase(server.Address(), server.User(), server.Password(), database), "");
+    login = {database.server, database.user, database.password};
+    ASSERT_EQ(MakeLinePool(login, product, size), "");
 }
 
 std::string ReadLineRecords(const LineDatabase& database, const std::string& product, LineRecords& records)

@@ -6,6 +6,8 @@
 // went wrong as text, so that a test checks it and the benchmark reports it.
 #pragma once
 
+#include "own_postgresql.h"
+#include "station_database.h"
 #include "station_process.h"
 
 #include <chrono>
@@ -100,6 +102,12 @@ struct LineRecords {
 // took. Empty, or what went wrong.
 std::string MakeLinePool(const LineDatabase& database, const std::string& product, std::size_t size,
                          bool lowerCaseTwin = false);
+
+// The station's database and the pool of product on a PostgreSQL server of the test's own
+// (which it may stop and start), into login; skips or fails the running test (check with
+// HasFatalFailure and IsSkipped) when there is no such server.
+void PrepareOwnServerPool(OwnPostgresql& server, StationDatabase& database, LineDatabase& login,
+                          const std::string& product, std::size_t size);
 
 // Reads them for the product; empty, or what went wrong.
 std::string ReadLineRecords(const LineDatabase& database, const std::string& product, LineRecords& records);

@@ -75,15 +75,11 @@ std::string FailRecords(const fs::path& programDir)
 TEST(DatabaseFaults, ServerStoppedDuringACycleFailsItAndTheStationWorksOnceItIsBack)
 {
     OwnPostgresql server;
-    if (!server.Running()) {
-        if (std::getenv("MEID_TEST_REQUIRE_POSTGRESQL") != nullptr) FAIL() << server.Error();
-        GTEST_SKIP() << server.Error();
-    }
     StationDatabase database;
-    ASSERT_EQ(SetUpPostgresqlDatabase(server.Address(), server.User(), server.Password(), database), "");
-    const LineDatabase login{database.server, database.user, database.password};
+    LineDatabase login;
     const std::string product = Product("D");
-    ASSERT_EQ(MakeLinePool(login, product, kPoolSize), "");
+    PrepareOwnServerPool(server, database, login, product, kPoolSize);
+    if (HasFatalFailure() || IsSkipped()) return;
 
     LineStation station(product, login, 0);
     ASSERT_EQ(station.Start({}), "");

@@ -188,7 +188,8 @@ int SwithcProduct(int, int, int event, void*, int, int)
 int ConfigOK(int, int, int event, void*, int, int)
 {
     if (event != kEventCommit || gConfigPanel <= 0) return 0;
-    if (RefusedDuringCycle() || RefusedProductName(ChosenProduct())) return 0;
+    if (RefusedDuringCycle() || RefusedProductName(ChosenProduct()) || !PasswordFits(TextOf(ConfigPanel::kPassword)))
+        return 0;
     // cfg.cfg names the product only once its files have read back: a product that does
     // not read must not become the one the next start-up insists on.
     ConfigFileWrite();

@@ -54,6 +54,7 @@ int Run(const PoolCommandLine& line)
     if (line.command == "show") status = ShowCommand(line);
     if (line.command == "produce") status = ProduceCommand(line);
     if (line.command == "rework") status = ReworkCommand(*db, line);
+    if (line.command == "withdraw") status = WithdrawCommand(*db, line);
     if (line.command == "list") status = ListCommand(line);
     if (line.command == "workorder") status = WorkOrderCommand(line);
     SQLDisConnect();

@@ -10,15 +10,89 @@
 #include "rework_log.h"
 #include "sqllib.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 namespace {
 
 constexpr long kProgressFrom = 1000; // blocks from this size show their progress
+constexpr long kStepMeids = 10000;   // MEIDs per call of the library
+
+// SIGINT and SIGTERM, while it lives: noted, so that the allocation ends after its step.
+volatile std::sig_atomic_t gCaught = 0;
+
+class InterruptCatcher {
+public:
+    InterruptCatcher()
+    {
+        gCaught = 0;
+        struct sigaction action {};
+        action.sa_handler = [](int signal) { gCaught = signal; };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &int_);
+        sigaction(SIGTERM, &action, &term_);
+    }
+    InterruptCatcher(const InterruptCatcher&) = delete;
+    InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+    ~InterruptCatcher()
+    {
+        sigaction(SIGINT, &int_, nullptr);
+        sigaction(SIGTERM, &term_, nullptr);
+    }
+    int Caught() const { return gCaught; }
+
+private:
+    struct sigaction int_ {};
+    struct sigaction term_ {};
+};
+
+// The last serial of the block record of product beginning at start for order; nothing
+// when there is none.
+std::optional<long> PartialBlockEnd(const std::string& product, const std::string& start, const std::string& order)
+{
+    MEIDBlockInfoRecord record{};
+    int count = 0;
+    const std::string condition = "WHERE M_Project = " + SqlLiteral(product) +
+                                  " AND M_StartMEID = " + SqlLiteral(start) + " AND M_WO = " + SqlLiteral(order);
+    if (SQL_GetMEIDBlockInfoFromSQL(condition.c_str(), &record, 1, &count) != SQLLIB_OK || count != 1)
+        return std::nullopt;
+    const auto end = CompleteMeid(std::string(record.M_EndMEID, strnlen(record.M_EndMEID, 15)));
+    if (!end || strncasecmp(end->c_str(), start.c_str(), 8) != 0) return std::nullopt;
+    return std::strtol(end->substr(8, 6).c_str(), nullptr, 16);
+}
+
+// The MEID of text in upper case, as the library writes the MEIDs of a block.
+std::optional<std::string> UpperMeid(const std::string& text)
+{
+    auto meid = CompleteMeid(text);
+    if (meid)
+        for (char& c : *meid) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return meid;
+}
+
+// A table name as the database quotes it: the dialect follows the form of the server's
+// name, as the station's own statements do.
+std::string QuotedTable(const PoolDatabase& db, const std::string& name)
+{
+    const bool doubleQuotes = db.server.starts_with("sqlite:") || db.server.starts_with("postgresql:");
+    const char close = doubleQuotes ? '"' : ']';
+    std::string quoted(1, doubleQuotes ? '"' : '[');
+    for (char c : name) {
+        quoted += c;
+        if (c == close) quoted += c;
+    }
+    return quoted + close;
+}
 
 int Usage(const std::string& text)
 {
@@ -157,28 +231,98 @@ int AllocateCommand(const PoolDatabase& db, const PoolCommandLine& line)
     std::string order = Option(line, "--wo");
     if (product.empty() || order.empty() || line.arguments.size() != 2)
         return Usage("allocate needs --product, --wo, START and END");
-    auto start = CompleteMeid(line.arguments[0]);
-    auto end = CompleteMeid(line.arguments[1]);
+    auto start = UpperMeid(line.arguments[0]);
+    auto end = UpperMeid(line.arguments[1]);
     if (!start || !end) return Usage("START and END must be MEIDs: fourteen hexadecimal digits and the check digit");
-    if (start->compare(0, 8, *end, 0, 8) != 0) return Usage("START and END differ in their first eight characters");
+    if (strncasecmp(start->c_str(), end->c_str(), 8) != 0)
+        return Usage("START and END differ in their first eight characters");
     long first = Serial(*start);
-    long total = Serial(*end) - first + 1;
+    long last = Serial(*end);
+    long total = last - first + 1;
     if (total < 1) return Usage("END lies below START");
 
     std::optional<AllocationProgress> progress;
     if (total >= kProgressFrom) progress.emplace(db, product, start->substr(0, 8), first, total);
     if (!ConnectPool(db)) return Failed("cannot connect to the database");
-    char startBuffer[16] = {};
-    char endBuffer[16] = {};
-    std::memcpy(startBuffer, start->c_str(), 15);
-    std::memcpy(endBuffer, end->c_str(), 15);
+    const InterruptCatcher interrupt;
     int result = SQL_CreateTable(product.c_str());
-    if (result == SQLLIB_OK) result = SQLAllocateMEID(startBuffer, endBuffer, product.c_str(), order.c_str());
-    if (progress) progress->Finish(result == SQLLIB_OK);
+    // A block stopped before continues from where its record ends.
+    long reached = first - 1;
+    if (result == SQLLIB_OK) {
+        if (auto partial = PartialBlockEnd(product, *start, order); partial && *partial < last) reached = *partial;
+    }
+    // In steps, so that an interrupt ends the allocation after the step it came in, with
+    // the block recorded as far as it came.
+    const std::string prefix = start->substr(0, 8);
+    while (result == SQLLIB_OK) {
+        const long upTo = std::min(last, reached + kStepMeids);
+        char startBuffer[16] = {};
+        char endBuffer[16] = {};
+        std::memcpy(startBuffer, start->c_str(), 15);
+        std::memcpy(endBuffer, MeidOfSerial(prefix, upTo).c_str(), 15);
+        result = SQLAllocateMEID(startBuffer, endBuffer, product.c_str(), order.c_str());
+        if (result == SQLLIB_OK) reached = upTo;
+        if (reached == last || interrupt.Caught() != 0) break;
+    }
+    if (progress) progress->Finish(result == SQLLIB_OK && reached == last);
     SQLDisConnect();
+    const std::string block = MeidOfSerial(prefix, first) + " .. " + MeidOfSerial(prefix, last);
+    if (reached >= first && reached < last) {
+        std::fprintf(stderr,
+                     "meid-pool: %s: %ld of the %ld MEIDs of the block %s are in the pool of %s (%s .. %s, "
+                     "recorded as a block of work order %s). The same command completes the block; "
+                     "meid-pool withdraw --product %s --wo %s %s takes its free MEIDs back.\n",
+                     result != SQLLIB_OK ? AllocationFailure(result) : "interrupted", reached - first + 1, total,
+                     block.c_str(), product.c_str(), MeidOfSerial(prefix, first).c_str(),
+                     MeidOfSerial(prefix, reached).c_str(), order.c_str(), product.c_str(), order.c_str(),
+                     MeidOfSerial(prefix, first).c_str());
+        return interrupt.Caught() != 0 ? 128 + interrupt.Caught() : 1;
+    }
     if (result != SQLLIB_OK) return Failed(AllocationFailure(result));
-    std::printf("Allocated %ld MEIDs %s .. %s to product %s, work order %s\n", total, startBuffer, endBuffer,
-                product.c_str(), order.c_str());
+    std::printf("Allocated %ld MEIDs %s to product %s, work order %s\n", total, block.c_str(), product.c_str(),
+                order.c_str());
+    return 0;
+}
+
+int WithdrawCommand(const PoolDatabase& db, const PoolCommandLine& line)
+{
+    const std::string product = Option(line, "--product");
+    const std::string order = Option(line, "--wo");
+    if (product.empty() || order.empty() || line.arguments.size() != 1)
+        return Usage("withdraw needs --product, --wo and the block's START");
+    const auto start = UpperMeid(line.arguments[0]);
+    if (!start) return Usage("START must be an MEID: fourteen hexadecimal digits and the check digit");
+    const auto reached = PartialBlockEnd(product, *start, order);
+    if (!reached) return Failed("no block of " + product + ", work order " + order + " begins at " + *start);
+    const std::string last = MeidOfSerial(start->substr(0, 8), *reached);
+    const std::string range = "M_MEID >= " + SqlLiteral(*start) + " AND M_MEID <= " + SqlLiteral(last);
+    MEIDBlockRecord record{};
+    int used = 0;
+    if (SQL_GetMEIDBlockFromSQL(product.c_str(), ("WHERE M_MEIDStat <> 0 AND " + range).c_str(), &record, 1, &used) !=
+        SQLLIB_OK)
+        return Failed("reading the pool of " + product + " failed");
+    // An MEID taken or produced may be in a handset: its row, and so the block, stays.
+    if (used > 0)
+        return Failed(std::to_string(used) + " MEIDs of the block " + *start + " .. " + last +
+                      " are taken or produced already: the block can not be withdrawn");
+    const std::string pool = QuotedTable(db, "MEIDBlock_" + product);
+    const std::string blocks = QuotedTable(db, "BlockInfo");
+    if (SQL_RunSQLInstance(
+            ("DELETE FROM " + pool + " WHERE M_MEIDStat = 0 AND M_Project = " + SqlLiteral(product) + " AND " + range)
+                .c_str()) != SQLLIB_OK)
+        return Failed("deleting the block's free MEIDs failed");
+    int left = 0;
+    if (SQL_GetMEIDBlockFromSQL(product.c_str(), ("WHERE " + range).c_str(), &record, 1, &left) != SQLLIB_OK)
+        return Failed("reading the pool of " + product + " failed");
+    if (left > 0)
+        return Failed(std::to_string(left) +
+                      " MEIDs of the block were taken meanwhile: they and the block record stay");
+    if (SQL_RunSQLInstance(("DELETE FROM " + blocks + " WHERE M_Project = " + SqlLiteral(product) +
+                            " AND M_StartMEID = " + SqlLiteral(*start) + " AND M_WO = " + SqlLiteral(order))
+                               .c_str()) != SQLLIB_OK)
+        return Failed("deleting the block record failed");
+    std::printf("Withdrew the block %s .. %s of product %s, work order %s: its MEIDs are no longer in the pool\n",
+                start->c_str(), last.c_str(), product.c_str(), order.c_str());
     return 0;
 }
 

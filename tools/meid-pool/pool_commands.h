@@ -7,6 +7,9 @@
 #include "pool_options.h"
 
 int AllocateCommand(const PoolDatabase& db, const PoolCommandLine& line);
+// A block interrupted before it was whole: the free MEIDs of its recorded part and its
+// block record deleted, when none of them is taken or produced.
+int WithdrawCommand(const PoolDatabase& db, const PoolCommandLine& line);
 int ShowCommand(const PoolCommandLine& line);
 int ProduceCommand(const PoolCommandLine& line);
 int ReworkCommand(const PoolDatabase& db, const PoolCommandLine& line);

@@ -14,6 +14,7 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"show", {"--product"}},
     {"produce", {"--product"}},
     {"rework", {"--product", "--handset-erased", "--reason"}},
+    {"withdraw", {"--product", "--wo"}},
     {"list", {"--product", "--wo", "--status", "--sn", "--limit"}},
     {"workorder", {"--product", "--wo", "--model", "--count"}},
 };
@@ -101,7 +102,9 @@ std::string PoolHelp(const std::string& command)
                            "check digit; the same first eight) to product P and work order WO (at most 10\n"
                            "characters): one free pool row each and one block record, after making the product's\n"
                            "tables where they are missing. Large blocks show their progress, as a bar on a\n"
-                           "terminal.\n\n") +
+                           "terminal. A block holding an MEID of any product's pool is refused. Interrupted\n"
+                           "(Ctrl-C), the allocation ends after its step with the block recorded as far as it\n"
+                           "came; the same command again completes it, meid-pool withdraw takes it back.\n\n") +
                kDatabaseHelp;
     if (command == "show")
         return std::string("usage: meid-pool show --product P\n"
@@ -120,6 +123,12 @@ std::string PoolHelp(const std::string& command)
                            "with --handset-erased, naming the serial number of the handset that no longer holds\n"
                            "it; a free MEID is not returned again (exit status 1). A scanned MEID, which is in no\n"
                            "pool, is reworked with --handset-erased alone.\n\n") +
+               kDatabaseHelp;
+    if (command == "withdraw")
+        return std::string("usage: meid-pool withdraw --product P --wo WO START\n"
+                           "Takes back the block of product P and work order WO that begins at START, as far as\n"
+                           "its record goes: its MEIDs leave the pool and its block record goes, when none of\n"
+                           "them is taken or produced.\n\n") +
                kDatabaseHelp;
     if (command == "list")
         return std::string("usage: meid-pool list workorders|production|pool|blocks [options]\n"
@@ -145,6 +154,7 @@ std::string PoolHelp(const std::string& command)
                        "  show       a product's pool by status, and its blocks\n"
                        "  produce    mark one MEID produced\n"
                        "  rework     return one MEID to the pool for rework\n"
+                       "  withdraw   take back an allocated block none of whose MEIDs is in use\n"
                        "  list       list work orders, production records, pool rows or blocks\n"
                        "  workorder  add a work order\n\n"
                        "meid-pool COMMAND --help tells more; meid-pool --version its version. Exit status 0\n"

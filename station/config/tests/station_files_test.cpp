@@ -1,6 +1,7 @@
 // The station file, the product configuration file and the protection of its Password line.
 #include "station_files.h"
 
+#include "dump_flags.h"
 #include "ini_file.h"
 #include "password_protection.h"
 #include "settings.h"
@@ -13,10 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 
 namespace {
 class StationFilesTest : public testing::Test {
@@ -252,7 +257,9 @@ TEST_F(StationFilesTest, ProductFileEdgeCases)
              EXPECT_EQ(ProdInfo.SNLength, -1);
              EXPECT_STREQ(ProdInfo.SoftwareVersion, "X");
          }},
-        {"nine lines", "ComPort=1\nSNLength=2\nSoftwareVersion=S\nLineNo=L\nMFGID=M\nGPIBCardNo=3\nGPIB_Address=4\nSNPrefix=P\nServerName=N\n",
+        {"nine lines",
+         "ComPort=1\nSNLength=2\nSoftwareVersion=S\nLineNo=L\nMFGID=M\nGPIBCardNo=3\nGPIB_Address=4\nSNPrefix="
+         "P\nServerName=N\n",
          [] {
              EXPECT_STREQ(ProdInfo.ServerName, "N");
              EXPECT_STREQ(UserID, "old");
@@ -265,9 +272,10 @@ TEST_F(StationFilesTest, ProductFileEdgeCases)
              EXPECT_STREQ(ProdInfo.SoftwareVersion, "V1.0");
              EXPECT_STREQ(CommonConfig.LineNo, "oldline");
          }},
-        {"texts cut to their fields", "ComPort=1\nSNLength=2\nSoftwareVersion=S\nLineNo=L\nMFGID=" + std::string(100, 'M') +
-             "\nGPIBCardNo=3\nGPIB_Address=4\nSNPrefix=" + std::string(20, 'P') + "\nServerName=N\nUserID=U\nPassword=" +
-             std::string(20, 'w') + "\n",
+        {"texts cut to their fields",
+         "ComPort=1\nSNLength=2\nSoftwareVersion=S\nLineNo=L\nMFGID=" + std::string(100, 'M') +
+             "\nGPIBCardNo=3\nGPIB_Address=4\nSNPrefix=" + std::string(20, 'P') +
+             "\nServerName=N\nUserID=U\nPassword=" + std::string(15, 'w') + "\n",
          [] {
              EXPECT_EQ(std::string(CommonConfig.MFGID), std::string(71, 'M'));
              EXPECT_EQ(std::string(ProdInfo.SNPrefix), std::string(15, 'P'));
@@ -389,6 +397,56 @@ TEST_F(StationFilesTest, PasswordIsNeverWrittenInTheClearAndReadsBack)
     EXPECT_EQ(keyFolder.st_mode & 0777, 0700u);
 }
 
+// A password longer than the station keeps would log in cut, as a wrong password or as
+// another: refused whole, from the file (sealed or not) and from the panel, naming the
+// field and never the password.
+TEST_F(StationFilesTest, PasswordLongerThanTheStationKeepsIsRefusedNotCut)
+{
+    CopyField(CurrentProductName, "DEMO");
+    const std::string longest(15, 'p');
+    const std::string longer = "0123456789abcdef";
+    const std::optional<std::string> sealed = ProtectPassword(longer);
+    ASSERT_TRUE(sealed);
+    for (const std::string& stored : {longer, *sealed}) {
+        SCOPED_TRACE(stored);
+        WriteTextFile(station.ProductFile(), kFullProductFile);
+        CopyField(password, "");
+        ASSERT_TRUE(ConfigFileRead());
+        const std::size_t seen = messages.Messages().size();
+        EXPECT_STREQ(password, "pw");
+        std::string text = kFullProductFile;
+        text.replace(text.find("Password=pw"), 11, "Password=" + stored);
+        WriteTextFile(station.ProductFile(), text);
+        EXPECT_FALSE(ConfigFileRead());
+        EXPECT_STREQ(password, "pw") << "the field keeps what it held";
+        ASSERT_EQ(messages.Messages().size(), seen + 1);
+        EXPECT_EQ(messages.Messages().back(),
+                  (Message{"Warning", "The Password in " + station.ProductFile() +
+                                          " is longer than the 15 characters the station keeps; it is not cut. Give "
+                                          "the database login a shorter password."}));
+    }
+    ConfigPanelValues values = PanelValues("DEMO");
+    values.Password = longer;
+    const std::string before = ReadTextFile(station.ProductFile());
+    const std::size_t seen = messages.Messages().size();
+    EXPECT_EQ(ConfigFileWrite(values), 0);
+    EXPECT_EQ(ReadTextFile(station.ProductFile()), before) << "nothing written";
+    EXPECT_STREQ(password, "pw");
+    ASSERT_EQ(messages.Messages().size(), seen + 1);
+    EXPECT_EQ(messages.Messages().back().text.find(longer), std::string::npos);
+    EXPECT_NE(messages.Messages().back().text.find("The Password typed into the configuration panel is longer"),
+              std::string::npos);
+    values.Password = longest;
+    EXPECT_EQ(ConfigFileWrite(values), 1);
+    EXPECT_EQ(password, longest);
+}
+
+// The station's copy of the password lies in memory that a core dump leaves out.
+TEST(PasswordMemory, IsLeftOutOfCoreDumps)
+{
+    EXPECT_TRUE(LeftOutOfCoreDumps(&password[0]));
+}
+
 TEST_F(StationFilesTest, HandEnteredPasswordWorksAndIsProtectedAtTheNextWrite)
 {
     CopyField(CurrentProductName, "DEMO");
@@ -435,15 +493,15 @@ TEST_F(StationFilesTest, NewPasswordFromThePanelReplacesOneThatCouldNotBeRead)
     ConfigFileRead();
 
     ConfigPanelValues values = PanelValues("DEMO");
-    values.Password = "n3wPassword-longer-than-its-field\nUserID=x";
+    values.Password = "n3wPassword-15\nUserID=x";
     ASSERT_EQ(ConfigFileWrite(values), 1);
-    EXPECT_STREQ(password, "n3wPassword-lon");
+    EXPECT_STREQ(password, "n3wPassword-15");
     const std::string text = ReadTextFile(station.ProductFile());
     EXPECT_EQ(text.find("n3w"), std::string::npos) << text;
     EXPECT_EQ(text.find("UserID=x"), std::string::npos) << text;
     CopyField(password, "");
     ConfigFileRead();
-    EXPECT_STREQ(password, "n3wPassword-lon");
+    EXPECT_STREQ(password, "n3wPassword-15");
 }
 
 TEST_F(StationFilesTest, KeyOpenToOthersIsRefusedAndNothingIsWrittenInTheClear)
@@ -467,7 +525,7 @@ TEST_F(StationFilesTest, KeyOpenToOthersIsRefusedAndNothingIsWrittenInTheClear)
 TEST_F(StationFilesTest, ClearPasswordIsSealedKeepingTheRestOfTheFile)
 {
     CopyField(CurrentProductName, "DEMO");
-    const std::string typed(20, 'w'); // longer than the field: sealed as typed, cut only when used
+    const std::string typed(20, 'w'); // longer than the field: sealed as typed, refused when read
     std::string file = "\xEF\xBB\xBF" + std::string(kFullProductFile);
     file.replace(file.find("Password=pw"), 11, "Password=" + typed + " note");
     for (std::size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 2)) file.insert(at, "\r");
@@ -489,11 +547,11 @@ TEST_F(StationFilesTest, ClearPasswordIsSealedKeepingTheRestOfTheFile)
     ASSERT_EQ(::stat(station.ProductFile().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 
-    EXPECT_TRUE(ConfigFileRead());
-    EXPECT_EQ(std::string(password), typed.substr(0, 15));
+    EXPECT_FALSE(ConfigFileRead());
+    EXPECT_EQ(std::string(password), "");
     SealClearPassword();
     EXPECT_EQ(ReadTextFile(station.ProductFile()), sealed) << "a sealed password stays as it is";
-    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(messages.Messages().size(), 1u) << "the password does not fit";
 
     WriteTextFile(station.ProductFile(), "ComPort=4\nPassword=pw\n");
     SealClearPassword();

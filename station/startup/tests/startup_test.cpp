@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -270,7 +271,7 @@ Refusal UnusableSetting(const char* what, const char* key, const char* value, co
 // with a box that names it and why, before any file of it is read or any table made.
 Refusal UnusableProductName(const char* what, const std::string& name, const std::string& problem)
 {
-    return {what, [=](StationFolder& s) { StationFolder product(s.Dir(), name); }, 0,
+    return {what, [=](StationFolder& s) { StationFolder product(s.Dir(), name); }, 1,
             [=](const StationFolder& s) {
                 return std::vector<Message>{
                     {"Warning", "cfg.cfg names the product \"" + name + "\", whose name " + problem +
@@ -445,6 +446,35 @@ TEST_F(StartupTest, ClearPasswordIsSealedAtStartUp)
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// A start-up that a setting refuses still leaves no password in the clear.
+TEST_F(StartupTest, ClearPasswordIsSealedWhenStartUpIsRefused)
+{
+    station.SetProductLine("Password", "secret");
+    station.SetProductLine("ComPort", "two");
+    EXPECT_EQ(RunStationWith(station.Dir(), [] {}),1);
+    const std::string text = ReadTextFile(station.ProductFile());
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nPassword=" + std::string(kPasswordPrefix)), std::string::npos) << text;
+}
+
+// The files the station makes are for its group only, whatever umask it was started with.
+TEST_F(StartupTest, FilesAreMadeForTheStationsGroupOnly)
+{
+    const mode_t before = ::umask(0);
+    mode_t during = 0777;
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [&] {
+                                 during = ::umask(0);
+                                 ::umask(during);
+                             }),
+              0);
+    EXPECT_EQ(during, 0007u);
+    struct stat result {};
+    ASSERT_EQ(::stat((station.Dir() + "/Result").c_str(), &result), 0);
+    EXPECT_EQ(result.st_mode & 0007, 0u);
+    ::umask(before);
+}
+
 TEST_F(StartupTest, ByteOrderMarksChangeNothing)
 {
     WriteTextFile(station.StationFile(), "\xEF\xBB\xBF" "CurrentProductName=DEMO\r\n");
@@ -603,14 +633,19 @@ TEST_F(StartupTest, DatabaseStationCreatesItsTablesAndDisconnectsAtQuit)
     station.WriteSystemFile();
     station.SetProductLine("ServerName", server);
     EXPECT_EQ(RunStationWith(station.Dir(), [] { EXPECT_EQ(SQLConnected, 1); }), 0);
-    EXPECT_EQ(messages.Messages(), std::vector<Message>{});
+    // A file that was not there is made, and said to be new: a mistyped name splits no pool
+    // unseen.
+    const std::vector<Message> made{{"Warning", "new empty database " + path.string() + ": its pool is empty"}};
+    EXPECT_EQ(messages.Messages(), made);
     EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(RunStationWith(station.Dir(), [] { EXPECT_EQ(SQLConnected, 1); }), 0);
+    EXPECT_EQ(messages.Messages(), made) << "the file the station made before is not new";
 
     ASSERT_EQ(SQLConnect(server.c_str(), "", "", ""), SQLLIB_OK);
     for (const char* table : {"Project_DEMO", "MEIDBlock_DEMO", "WorkOrders", "Projects", "BlockInfo"})
         EXPECT_EQ(SQL_RunSQLInstance((std::string("SELECT * FROM \"") + table + "\"").c_str()), SQLLIB_OK) << table;
     EXPECT_EQ(SQLDisConnect(), SQLLIB_OK);
-    EXPECT_EQ(messages.Messages(), std::vector<Message>{});
+    EXPECT_EQ(messages.Messages(), made);
 }
 
 TEST_F(StartupTest, ConfirmedProductsDatabaseIsConnectedAndGetsItsTables)
@@ -643,7 +678,8 @@ TEST_F(StartupTest, ConfirmedProductsDatabaseIsConnectedAndGetsItsTables)
               }),
               0);
     EXPECT_EQ(connected, (std::vector<int>{0, 1, 1, 0, 1}));
-    EXPECT_EQ(messages.Messages(), std::vector<Message>{});
+    EXPECT_EQ(messages.Messages(), (std::vector<Message>{{"Warning", "new empty database " + database.path.string() +
+                                                                         ": its pool is empty"}}));
     for (const char* table : {"Project_OTHER", "MEIDBlock_OTHER", "Project_THIRD", "MEIDBlock_THIRD"}) {
         EXPECT_TRUE(TableExists(server, table)) << table;
     }

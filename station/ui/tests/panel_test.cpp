@@ -160,9 +160,11 @@ TEST_F(PanelTest, ConfigPanelHasEveryControlOfTheStation)
         EXPECT_EQ(GetCtrlVal(config, number, value), kUiOk) << number;
         EXPECT_EQ(value, 30) << number;
     }
-    // Each text entry takes what its settings field holds, and no more.
+    // Each text entry takes what its settings field holds, and no more; the password field
+    // takes more than the 15 characters kept, so that a longer one pasted in is refused whole
+    // with a box at OK, never cut.
     const std::pair<int, int> texts[] = {{kMFGID, 71},    {kSNPrefix, 15},   {kLineNo, 35},
-                                         {kSoftwareVersion, 127}, {kServerName, 35}, {kPassword, 15}};
+                                         {kSoftwareVersion, 127}, {kServerName, 35}, {kPassword, 128}};
     for (const auto& [text, length] : texts) {
         EXPECT_EQ(SetCtrlVal(config, text, "x"), kUiOk) << text;
         int most = 0;

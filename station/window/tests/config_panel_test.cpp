@@ -375,6 +375,29 @@ TEST_F(ConfigPanelTest, PasswordNeverShownAndStaysSealedThroughAConfirmation)
     EXPECT_STREQ(password, "n3wPw") << "the sealed line opens again";
 }
 
+// A password longer than the 15 characters the station keeps, pasted or typed into the
+// panel, is refused whole with a box naming the field: the panel stays open and the stored
+// password stays.
+TEST_F(ConfigPanelTest, PasswordLongerThanTheStationKeepsIsRefusedNotCut)
+{
+    first.SetProductLine("Password", "s3cretPw");
+    StartStation();
+    Open();
+    QTest::keyClicks(CtrlWidget(ConfigPanelHandle(), kPassword), "a-password-of-20-chr");
+    const int panel = ConfigPanelHandle();
+    Click(kOK);
+    EXPECT_EQ(ConfigPanelHandle(), panel) << "the panel stays open";
+    ASSERT_FALSE(messages.Messages().empty());
+    EXPECT_NE(messages.Messages().back().text.find("The Password typed into the configuration panel is longer"),
+              std::string::npos)
+        << messages.Messages().back().text;
+    EXPECT_EQ(messages.Messages().back().text.find("a-password"), std::string::npos) << "the box shows no password";
+    EXPECT_STREQ(password, "s3cretPw");
+    CopyField(password, "");
+    ConfigFileRead();
+    EXPECT_STREQ(password, "s3cretPw") << "the stored password stays";
+}
+
 TEST_F(ConfigPanelTest, ProductNameThatCannotNameAFolderIsRefused)
 {
     std::filesystem::create_directories(dir + "/config/bad\tname");

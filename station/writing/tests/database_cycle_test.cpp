@@ -66,17 +66,19 @@ std::string DayFirstLogin(StationDatabase& database, const std::string& product)
     if (SQLConnect(database.server.c_str(), "REVEZA", superuser ? superuser : "", password ? password : "") !=
         SQLLIB_OK)
         return "cannot connect to the station's database as the server's superuser";
+    // A login of this test's own, working in the station login's schema.
+    const std::string login = database.user + "_dmy";
     const std::string statements[] = {
-        "DO $$ BEGIN CREATE ROLE station_dmy LOGIN PASSWORD 'station-dmy'; "
-        "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$",
-        "ALTER ROLE station_dmy SET datestyle = 'SQL, DMY'",
-        "GRANT " + database.user + " TO station_dmy",
+        "CREATE ROLE " + login + " LOGIN PASSWORD 'station-dmy'",
+        "ALTER ROLE " + login + " SET datestyle = 'SQL, DMY'",
+        "ALTER ROLE " + login + " IN DATABASE \"REVEZA\" SET search_path = " + database.user,
+        "GRANT " + database.user + " TO " + login,
     };
     std::string failed;
     for (const std::string& s : statements)
         if (SQL_RunSQLInstance(s.c_str()) != SQLLIB_OK) failed = s;
     SQLDisConnect();
-    database.user = "station_dmy";
+    database.user = login;
     database.password = "station-dmy";
     return failed;
 }
@@ -111,6 +113,11 @@ public:
         const SetUpLock lock;
         PrepareStationDatabase(backend, database_);
         if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+        if (backend == Backend::kSqlite) {
+            // The line's SQLite file exists before its stations start: a new one is warned of.
+            ASSERT_EQ(SQLConnect(database_.server.c_str(), "REVEZA", "", ""), SQLLIB_OK);
+            SQLDisConnect();
+        }
         if (dayFirst == DayFirst::kLogin) {
             ASSERT_EQ(DayFirstLogin(database_, bench_.Station().Product()), "");
         } else if (dayFirst == DayFirst::kCluster) {

@@ -1,0 +1,21 @@
+// The statements of block allocation beyond the pool's own, in each database's dialect:
+// the catalogue's tables (to find every product's pool), the pool rows within a range,
+// and the block record found and grown as its rows go in. Every value is a parameter
+// marker (?). Pure functions over text.
+#pragma once
+
+#include "dialect.h"
+
+#include <string>
+
+// The name of every table of the database (no parameter).
+std::string TableNamesQuery(Dialect dialect);
+// The number of pool rows of a pool table whose M_MEID lies in [from, below) (parameters:
+// from, below).
+std::string PoolRangeCountQuery(Dialect dialect, const std::string& product);
+// M_EndMEID and M_AllocatedTime of the block record of a product, first MEID and work
+// order (parameters: M_Project, M_StartMEID, M_WO).
+std::string BlockRecordQuery(Dialect dialect);
+// Grows that block record (parameters: M_EndMEID, M_Quantity, then M_Project,
+// M_StartMEID, M_WO).
+std::string GrowBlockStatement(Dialect dialect);
