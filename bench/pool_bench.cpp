@@ -5,7 +5,15 @@
 //   2. SQLAllocateMEID of a 100,000-MEID block, against inserting row by row with a
 //      commit per row (aim: 50 times faster or more; the row-by-row form is timed on
 //      its first 5,000 rows, per MEID);
-//   3. claims per second of 8 station processes taking from one pool.
+//   3. claims per second and each claim's p50 and p99 of 1, 8, 32 and 64 station
+//      processes on one pool larger than their claims, counted from the moment all are
+//      connected, against the claim statement itself run as fast as the database allows
+//      (pgbench on PostgreSQL, as many sqlite3 programs on SQLite) (aim: within 1.5
+//      times; p99 at most 50 ms at 64 on PostgreSQL); claims per second of 8 with 99% of
+//      the pool produced against a fresh pool (aim: at least half);
+//   4. SQLCheckDuplicate with 1,000,000 production records against none (aim: at most
+//      twice the time).
+// The last line says whether the aims of 3 and 4 are met.
 // The SQLite file lies in a temporary folder; PostgreSQL is the server named by
 // MEID_TEST_POSTGRESQL (host:port, MEID_TEST_POSTGRESQL_USER, _PASSWORD), skipped without.
 //
@@ -18,12 +26,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,9 +76,12 @@ std::string Table(const Target& t, const std::string& product)
 // Each pool has a manufacturer code of its own: an MEID is one handset's across all pools.
 std::string Prefix(const std::string& product)
 {
-    static const std::map<std::string, std::string> prefixes = {
-        {"Small", "A0000002"}, {"Big", "A0000003"}, {"Alloc", "A0000004"}, {"Claims", "A0000005"}};
-    return prefixes.at(product);
+    static const std::vector<std::string> products = {"Small", "Big", "Alloc", "C1",   "C8",    "C32", "C64",  "L1",
+                                                      "L8",    "L32", "L64",   "Full", "Fresh", "Dup", "NoDup"};
+    auto at = std::find(products.begin(), products.end(), product);
+    char prefix[9] = {};
+    std::snprintf(prefix, sizeof prefix, "A00002%02X", static_cast<unsigned>(at - products.begin()));
+    return prefix;
 }
 
 bool Allocate(const std::string& product, long first, long last)
@@ -110,47 +124,181 @@ bool DropPoolIndex(const Target& t, const std::string& product)
     return Run("DROP INDEX " + t.quote + "FreeMEID_" + product + t.quote);
 }
 
-// Claims per second of stations processes taking every MEID of a pool of size.
-double ClaimsPerSecond(const Target& t, const std::string& product, int stations, long size, const char* self)
+struct Claims {
+    double perSecond = -1;
+    double p50 = 0; // seconds
+    double p99 = 0;
+};
+
+// stations processes each taking count MEIDs of the pool of product, started together once
+// all are connected; their claims per second from that moment and the p50 and p99 of
+// their claims.
+Claims ClaimsOf(const Target& t, const std::string& product, int stations, int count, const char* self,
+                const std::string& folder)
 {
-    if (SQL_CreateTable(product.c_str()) != SQLLIB_OK || !Allocate(product, 0, size - 1)) return -1;
+    int ready[2];
+    int go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) return {};
+    // A station holding the start's writing end would wait for ever.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, go[1]);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
     std::vector<pid_t> pids;
-    auto start = Clock::now();
     for (int i = 0; i < stations; ++i) {
-        std::vector<std::string> args = {self, "--claim", t.server, t.database, t.user, t.password, product};
+        std::vector<std::string> args = {self,
+                                         "--claim",
+                                         t.server,
+                                         t.database,
+                                         t.user,
+                                         t.password,
+                                         product,
+                                         std::to_string(count),
+                                         folder + "/times" + std::to_string(i),
+                                         std::to_string(ready[1]),
+                                         std::to_string(go[0])};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
-        if (posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+        if (posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ) != 0) return {};
         pids.push_back(pid);
     }
-    bool ok = true;
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    close(go[0]);
+    char byte = 0;
+    int connected = 0;
+    while (connected < stations && read(ready[0], &byte, 1) == 1) ++connected;
+    auto start = Clock::now();
+    close(go[1]);
+    bool ok = connected == stations;
     for (pid_t pid : pids) {
         int status = 0;
         ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
     }
     double elapsed = Seconds(start);
-    return ok ? static_cast<double>(size) / elapsed : -1;
+    close(ready[0]);
+    if (!ok) return {};
+    std::vector<double> times;
+    for (int i = 0; i < stations; ++i) {
+        std::ifstream in(folder + "/times" + std::to_string(i));
+        for (double v = 0; in >> v;) times.push_back(v);
+    }
+    if (times.empty()) return {};
+    std::sort(times.begin(), times.end());
+    auto at = [&](double q) { return times[std::min(times.size() - 1, static_cast<std::size_t>(q * times.size()))]; };
+    return {static_cast<double>(times.size()) / elapsed, at(0.5), at(0.99)};
 }
 
-int ClaimUntilEmpty(char** argv)
+// One station of ClaimsOf: connects, tells it is ready, waits for the start, claims.
+int ClaimWorker(char** argv)
 {
     if (SQLConnect(argv[2], argv[3], argv[4], argv[5]) != SQLLIB_OK) return 1;
+    const int count = std::atoi(argv[7]);
+    const int ready = std::atoi(argv[9]);
+    const int go = std::atoi(argv[10]);
+    char byte = 1;
+    if (write(ready, &byte, 1) != 1) return 1;
+    close(ready);
+    while (read(go, &byte, 1) > 0) {
+    }
+    std::vector<double> times;
     char meid[16];
-    int result = 0;
-    while ((result = SQLGetMEID(meid, argv[6])) == SQLLIB_OK) {
+    for (int i = 0; i < count; ++i) {
+        auto start = Clock::now();
+        if (SQLGetMEID(meid, argv[6]) != SQLLIB_OK) return 1;
+        times.push_back(Seconds(start));
     }
     SQLDisConnect();
-    return result == SQLLIB_NOT_ERROR ? 0 : 1;
+    std::ofstream out(argv[8]);
+    for (double v : times) out << v << '\n';
+    return out ? 0 : 1;
+}
+
+// Claims per second of the claim statement run by the database's own client: pgbench with
+// clients clients, or as many sqlite3 programs each claiming in a loop of its own.
+double BareClaims(const Target& t, const std::string& product, int clients, int count, const std::string& folder)
+{
+    const std::string pool = Table(t, product);
+    std::string command;
+    if (t.name == "PostgreSQL") {
+        const std::string script = folder + "/claim.sql";
+        std::ofstream(script) << "UPDATE " << pool << " SET M_MEIDStat = 1 WHERE M_MEID = (SELECT M_MEID FROM " << pool
+                              << " WHERE M_MEID = ANY (ARRAY(SELECT M_MEID FROM " << pool
+                              << " WHERE M_MEIDStat = 0 AND M_Project = '" << product
+                              << "' ORDER BY M_MEID LIMIT 128)) AND M_MEIDStat = 0 ORDER BY M_MEID LIMIT 1 FOR UPDATE "
+                                 "SKIP LOCKED) AND M_MEIDStat = 0 RETURNING M_MEID;\n";
+        const std::string server = t.server.substr(std::strlen("postgresql:"));
+        const std::string host = server.substr(0, server.rfind(':'));
+        const std::string port = server.substr(server.rfind(':') + 1);
+        // The password goes by the environment, never on a command line.
+        setenv("PGPASSWORD", t.password.c_str(), 1);
+        command = "pgbench -n -c " + std::to_string(clients) + " -j " + std::to_string(clients) + " -t " +
+                  std::to_string(count) + " -f " + script + " -h " + host + " -p " + port + " -U " + t.user + " " +
+                  t.database + " 2>/dev/null";
+        FILE* out = popen(command.c_str(), "r");
+        if (out == nullptr) return -1;
+        std::string text;
+        for (char buffer[512]; std::fgets(buffer, sizeof buffer, out) != nullptr;) text += buffer;
+        pclose(out);
+        // "tps = 1234.5 (without initial connection time)"
+        const std::size_t at = text.find("tps = ");
+        const double tps = at == std::string::npos ? -1 : std::strtod(text.c_str() + at + 6, nullptr);
+        return tps;
+    }
+    const std::string file = t.server.substr(std::strlen("sqlite:"));
+    const std::string script = folder + "/claim.sql";
+    {
+        std::ofstream out(script);
+        out << ".timeout 60000\n";
+        for (int i = 0; i < count; ++i)
+            out << "BEGIN IMMEDIATE; UPDATE " << pool << " SET M_MEIDStat = 1 WHERE M_MEID = (SELECT M_MEID FROM "
+                << pool << " WHERE M_MEIDStat = 0 AND M_Project = '" << product
+                << "' ORDER BY M_MEID LIMIT 1); COMMIT;\n";
+    }
+    command = "for i in $(seq " + std::to_string(clients) + "); do sqlite3 '" + file + "' < '" + script +
+              "' > /dev/null & done; wait";
+    auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) return -1;
+    return clients * count / Seconds(start);
+}
+
+// Seconds per SQLCheckDuplicate of an MEID recorded nowhere, over count calls.
+double CheckTime(const std::string& product, int count)
+{
+    auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        char meid[16] = {};
+        std::snprintf(meid, sizeof meid, "B%013X", i);
+        char serial[20] = "NEWSERIAL";
+        if (SQLCheckDuplicate(meid, serial, product.c_str()) != 0) return -1;
+    }
+    return Seconds(start) / count;
+}
+
+// records production records of product in one statement.
+bool AddRecords(const Target& t, const std::string& product, long records)
+{
+    const std::string table = t.quote + "Project_" + product + t.quote;
+    const std::string n = std::to_string(records);
+    if (t.name == "PostgreSQL")
+        return Run("INSERT INTO " + table +
+                   " (M_SN, M_IMEIMEID) SELECT 'SN' || i, 'C' || lpad(to_hex(i), 13, '0') || "
+                   "'0' FROM generate_series(1, " +
+                   n + ") AS i") &&
+               Run("VACUUM ANALYZE " + table);
+    return Run("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + n + ") INSERT INTO " +
+               table + " (M_SN, M_IMEIMEID) SELECT 'SN' || i, printf('C%013X0', i) FROM s");
 }
 
 void Report(const char* what, double value, const char* unit)
 {
     std::printf("  %-58s %12.3f %s\n", what, value, unit);
+    std::fflush(stdout);
 }
 
-bool Bench(const Target& t, const char* self)
+bool Bench(const Target& t, const char* self, const std::string& folder)
 {
     std::printf("%s\n", t.name.c_str());
     if (!Connect(t)) return false;
@@ -179,11 +327,52 @@ bool Bench(const Target& t, const char* self)
     SQLDisConnect();
 
     if (!Connect(t)) return false;
-    double claims = ClaimsPerSecond(t, "Claims", 8, 4000, self);
-    Report("claims per second, 8 station processes on one pool", claims, "/s");
+    // The pools' fill is written out first, so that no claim waits behind it.
+    if (t.name == "PostgreSQL") Run("CHECKPOINT");
+    std::printf("  %-10s %12s %10s %10s %14s %8s\n", "stations", "claims/s", "p50 ms", "p99 ms", "bare claims/s",
+                "ratio");
+    bool met = true;
+    constexpr int kClaims = 2560;
+    for (int stations : {1, 8, 32, 64}) {
+        const std::string claimers = "C" + std::to_string(stations);
+        const std::string bare = "L" + std::to_string(stations);
+        const int each = kClaims / stations;
+        if (SQL_CreateTable(claimers.c_str()) != SQLLIB_OK || !Allocate(claimers, 0, 2 * kClaims) ||
+            SQL_CreateTable(bare.c_str()) != SQLLIB_OK || !Allocate(bare, 0, 2 * kClaims))
+            return false;
+        Claims c = ClaimsOf(t, claimers, stations, each, self, folder);
+        double limit = BareClaims(t, bare, stations, each, folder);
+        if (c.perSecond <= 0 || limit <= 0) return false;
+        std::printf("  %-10d %12.0f %10.2f %10.2f %14.0f %8.2f\n", stations, c.perSecond, c.p50 * 1e3, c.p99 * 1e3,
+                    limit, limit / c.perSecond);
+        std::fflush(stdout);
+        met = met && limit / c.perSecond <= 1.5;
+        if (stations == 64 && t.name == "PostgreSQL") met = met && c.p99 <= 0.05;
+    }
+    if (!MakePool(t, "Full", 100000, 1000) || SQL_CreateTable("Fresh") != SQLLIB_OK || !Allocate("Fresh", 0, 99999))
+        return false;
+    Claims full = ClaimsOf(t, "Full", 8, 100, self, folder);
+    Claims fresh = ClaimsOf(t, "Fresh", 8, 100, self, folder);
+    if (full.perSecond <= 0 || fresh.perSecond <= 0) return false;
+    Report("claims per second, 8 stations, 99% of the pool produced", full.perSecond, "/s");
+    Report("claims per second, 8 stations, fresh pool", fresh.perSecond, "/s");
+    Report("ratio 99% produced / fresh (aim: at least 0.5)", full.perSecond / fresh.perSecond, "");
+    met = met && full.perSecond / fresh.perSecond >= 0.5;
+
+    if (SQL_CreateTable("Dup") != SQLLIB_OK || SQL_CreateTable("NoDup") != SQLLIB_OK || !AddRecords(t, "Dup", 1000000))
+        return false;
+    double none = CheckTime("NoDup", 500);
+    double million = CheckTime("Dup", 500);
+    if (none <= 0 || million <= 0) return false;
+    Report("SQLCheckDuplicate, no records", none * 1e3, "ms");
+    Report("SQLCheckDuplicate, 1,000,000 records", million * 1e3, "ms");
+    Report("ratio 1,000,000 / none (aim: at most 2)", million / none, "");
+    met = met && million / none <= 2;
     SQLDisConnect();
+    std::printf("  %s: the aims of the claims and of the duplicate check are %s\n", t.name.c_str(),
+                met ? "met" : "NOT met");
     std::fflush(stdout);
-    return claims > 0;
+    return true;
 }
 
 std::string Env(const char* name)
@@ -196,17 +385,17 @@ std::string Env(const char* name)
 
 int main(int argc, char** argv)
 {
-    if (argc == 7 && std::strcmp(argv[1], "--claim") == 0) return ClaimUntilEmpty(argv);
+    if (argc == 11 && std::strcmp(argv[1], "--claim") == 0) return ClaimWorker(argv);
     std::string self = std::filesystem::canonical("/proc/self/exe").string();
     char pattern[] = "/tmp/meid-pool-bench.XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     std::string folder = pattern;
-    bool ok = Bench({"SQLite", "sqlite:" + folder + "/pool.db", "", "", "", "\""}, self.c_str());
-    std::filesystem::remove_all(folder);
+    bool ok = Bench({"SQLite", "sqlite:" + folder + "/pool.db", "", "", "", "\""}, self.c_str(), folder);
 
     std::string server = Env("MEID_TEST_POSTGRESQL");
     if (server.empty()) {
         std::printf("PostgreSQL: skipped (no MEID_TEST_POSTGRESQL server)\n");
+        std::filesystem::remove_all(folder);
         return ok ? 0 : 1;
     }
     Target pg{"PostgreSQL",
@@ -220,10 +409,11 @@ int main(int argc, char** argv)
     SQLDisConnect();
     Target bench = pg;
     bench.database = database;
-    ok = Bench(bench, self.c_str()) && ok;
+    ok = Bench(bench, self.c_str(), folder) && ok;
     if (Connect(pg)) {
         Run("DROP DATABASE " + database + " WITH (FORCE)");
         SQLDisConnect();
     }
+    std::filesystem::remove_all(folder);
     return ok ? 0 : 1;
 }

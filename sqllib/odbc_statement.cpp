@@ -71,7 +71,14 @@ bool OdbcStatement::BindInt(int number, int value)
 
 bool OdbcStatement::Execute()
 {
-    return Check(Odbc()->SQLExecute(stmt_.get()), "SQLExecute");
+    SQLRETURN r = Odbc()->SQLExecute(stmt_.get());
+    // A statement that changed no row may end without a result (psqlODBC's UPDATE ...
+    // RETURNING): it has no rows to fetch.
+    if (r == SQL_NO_DATA) {
+        rows_.clear();
+        rowsRead_ = true;
+    }
+    return Check(r, "SQLExecute");
 }
 
 long long OdbcStatement::RowCount()

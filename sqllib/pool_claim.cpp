@@ -1,8 +1,11 @@
 // SQLGetMEID: the lowest free MEID of a product, marked taken only while it is still free.
-// A station that finds an MEID another station has just taken looks again, a bounded
-// number of times, after a short wait of random length that grows with its losses: the
-// stations that keep meeting at the same MEID spread out, and a slow one is not shut out
-// by quicker ones. The lookup and the mark stay two statements, each committed alone.
+// The claim is first one statement that marks the lowest free row and returns it (on
+// PostgreSQL and SQL Server passing over rows other claimers are marking that moment), so
+// that claimers do not queue on one row. When it finds none, or a row it may not hand out,
+// the claim goes the careful way: a station that finds an MEID another station has just
+// taken looks again, a bounded number of times, after a short wait of random length that
+// grows with its losses. There the lookup and the mark are two statements, each committed
+// alone.
 //
 // The MEID goes to the caller in upper case, however the pool row keeps it. A row that
 // is no MEID (another length, no hexadecimal digits, a wrong check digit) is passed
@@ -112,6 +115,106 @@ Twin HasTwin(Dialect dialect, const std::string& product, const std::string& fou
     return Twin::kNone;
 }
 
+// The products whose pools met a malformed row or an MEID in two letter cases in this
+// process: their claims look at each row before taking it, as below, for the process's
+// life.
+std::set<std::string>& CarefulProducts()
+{
+    static std::set<std::string> products;
+    return products;
+}
+
+enum class AtOnce { kClaimed, kCareful, kLookupFailed, kFailed };
+
+// Runs one statement whose result rows are of no interest.
+bool RunPlain(const char* text)
+{
+    OpenStatement s;
+    return s.Open() && s->ExecuteDirect(text) && ReleaseStatement(s);
+}
+
+// SQLite's driver drops the rows of UPDATE ... RETURNING: there the lowest free row is read
+// and marked inside one write transaction, which no other claimer can enter meanwhile.
+// Anything but the commit rolls the transaction back.
+class SqliteTurn {
+public:
+    bool Begin() { return open_ = RunPlain("BEGIN IMMEDIATE"); }
+    bool Commit()
+    {
+        open_ = false;
+        return RunPlain("COMMIT");
+    }
+    SqliteTurn() = default;
+    SqliteTurn(const SqliteTurn&) = delete;
+    SqliteTurn& operator=(const SqliteTurn&) = delete;
+    ~SqliteTurn()
+    {
+        if (open_) RunPlain("ROLLBACK");
+    }
+
+private:
+    bool open_ = false;
+};
+
+enum class Took { kRow, kNone, kLookupFailed, kMarkFailed };
+
+// Marks the lowest free row taken and gives its M_MEID into found. A failure before the
+// statement that marks has run is a failed lookup.
+Took TakeLowestFree(Dialect dialect, const std::string& product, char* found, int* status)
+{
+    SqliteTurn turn;
+    if (dialect == Dialect::kSqlite && !turn.Begin()) return Took::kLookupFailed;
+    {
+        OpenStatement s;
+        const std::string text = dialect == Dialect::kSqlite ? LowestFreeMeidQuery(dialect, product)
+                                                             : ClaimLowestFreeStatement(dialect, product);
+        StatementValues values{product};
+        if (dialect == Dialect::kSqlite) values.emplace_back(std::string());
+        if (!RunWith(s, text, values)) return Took::kLookupFailed;
+        // Where that statement marks, its row may be taken already.
+        const Took failed = dialect == Dialect::kSqlite ? Took::kLookupFailed : Took::kMarkFailed;
+        s->BindColumnText(1, kFoundWidth, found, status);
+        int records = s->NumberOfRecords();
+        if (records < 0 || (records > 0 && !s->FetchRecord(1)) || !ReleaseStatement(s)) return failed;
+        if (records == 0) return dialect != Dialect::kSqlite || turn.Commit() ? Took::kNone : failed;
+    }
+    if (dialect != Dialect::kSqlite) return Took::kRow;
+    OpenStatement mark;
+    if (!RunWith(mark, ClaimMeidStatement(dialect, product), {std::string(found)})) return Took::kMarkFailed;
+    const long long changed = mark->RowCount();
+    if (!ReleaseStatement(mark) || changed != 1) return Took::kMarkFailed;
+    return turn.Commit() ? Took::kRow : Took::kMarkFailed;
+}
+
+// Marks the lowest free MEID taken in one step and hands it out when it is a well-formed
+// MEID without a twin. A row that is not is freed again at once (none other could take it
+// meanwhile) and the claim goes the careful way; so does a claim that found none, which
+// tells an empty pool from one whose free rows were all being marked at that moment.
+AtOnce ClaimAtOnce(Dialect dialect, const std::string& product, char* meid)
+{
+    char found[kFoundWidth] = {};
+    int status = 0;
+    switch (TakeLowestFree(dialect, product, found, &status)) {
+    case Took::kLookupFailed: return AtOnce::kLookupFailed;
+    case Took::kMarkFailed: return AtOnce::kFailed;
+    case Took::kNone: return AtOnce::kCareful;
+    case Took::kRow: break;
+    }
+    const std::string upper = UpperMeid(found);
+    if (IsPoolMeid(found, status)) {
+        switch (HasTwin(dialect, product, found, upper)) {
+        case Twin::kFailed: std::memcpy(meid, upper.c_str(), 16); return AtOnce::kFailed;
+        case Twin::kNone: std::memcpy(meid, upper.c_str(), 16); return AtOnce::kClaimed;
+        case Twin::kTwin: break;
+        }
+    }
+    CarefulProducts().insert(product);
+    OpenStatement s;
+    return RunWith(s, UnclaimStatement(dialect, product), {std::string(found)}) && ReleaseStatement(s)
+               ? AtOnce::kCareful
+               : AtOnce::kFailed;
+}
+
 } // namespace
 
 int GetMeid(char* meid, const char* project)
@@ -122,6 +225,14 @@ int GetMeid(char* meid, const char* project)
         return Failed(84);
     }
     Dialect dialect = CurrentDialect();
+    if (!CarefulProducts().contains(product)) {
+        switch (ClaimAtOnce(dialect, product, meid)) {
+        case AtOnce::kClaimed: return 0;
+        case AtOnce::kLookupFailed: return Failed(84);
+        case AtOnce::kFailed: return Failed(85);
+        case AtOnce::kCareful: break;
+        }
+    }
     const std::string lookup = LowestFreeMeidQuery(dialect, product);
     const std::string claim = ClaimMeidStatement(dialect, product);
     // The rows passed over lie below this text.

@@ -1,5 +1,7 @@
 // The pool index on (M_Project, M_MEIDStat, M_MEID): the lowest free MEID of a product is
-// its first entry at status 0, however many produced ones the pool holds.
+// its first entry at status 0, however many produced ones the pool holds. The record
+// index by MEID: the duplicate check finds an MEID's records at once, however many
+// handsets the product has produced.
 #include "pool_index.h"
 
 #include "database_session.h"
@@ -11,6 +13,11 @@
 bool IsPoolTable(const TableDefinition& table)
 {
     return std::strcmp(table.baseName, "MEIDBlock") == 0;
+}
+
+bool IsRecordTable(const TableDefinition& table)
+{
+    return std::strcmp(table.baseName, "Project") == 0;
 }
 
 std::optional<bool> TableExists(const std::string& name)
@@ -26,4 +33,22 @@ bool CreatePoolIndex(const std::string& product)
 {
     OpenStatement s;
     return s.Open() && s->ExecuteDirect(PoolIndexStatement(CurrentDialect(), product));
+}
+
+bool CreateRecordIndex(const std::string& product)
+{
+    const Dialect dialect = CurrentDialect();
+    const std::string table =
+        dialect == Dialect::kSqlServer ? ProductionTable(dialect, product) : TableName(ProductionTables()[0], product);
+    {
+        OpenStatement s;
+        if (!RunWith(s, RecordColumnQuery(dialect), {table})) return false;
+        int records = s->NumberOfRecords();
+        if (records < 0 || !ReleaseStatement(s)) return false;
+        if (records == 0) return true;
+    }
+    OpenStatement s;
+    const std::string text = RecordIndexStatement(dialect, product);
+    if (dialect == Dialect::kSqlServer) return RunWith(s, text, {table}) && ReleaseStatement(s);
+    return s.Open() && s->ExecuteDirect(text) && ReleaseStatement(s);
 }

@@ -74,6 +74,33 @@ std::string ClaimMeidStatement(Dialect dialect, const std::string& product)
     return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 1 WHERE M_MEID = ? AND M_MEIDStat = 0";
 }
 
+std::string ClaimLowestFreeStatement(Dialect dialect, const std::string& product)
+{
+    const std::string pool = PoolTable(dialect, product);
+    switch (dialect) {
+    case Dialect::kSqlServer:
+        return "WITH c AS (SELECT TOP (1) M_MEID, M_MEIDStat FROM " + pool +
+               " WITH (UPDLOCK, READPAST, ROWLOCK) WHERE M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID) UPDATE c "
+               "SET M_MEIDStat = 1 OUTPUT inserted.M_MEID";
+    // The candidates come from the pool index first: locking straight in M_MEID order
+    // would walk the key over every taken row.
+    case Dialect::kPostgresql:
+        return "UPDATE " + pool + " SET M_MEIDStat = 1 WHERE M_MEID = (SELECT M_MEID FROM " + pool +
+               " WHERE M_MEID = ANY (ARRAY(SELECT M_MEID FROM " + pool +
+               " WHERE M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID LIMIT 128)) AND M_MEIDStat = 0 ORDER BY "
+               "M_MEID LIMIT 1 FOR UPDATE SKIP LOCKED) AND M_MEIDStat = 0 RETURNING M_MEID";
+    // One writer at a time holds the file for the whole statement.
+    case Dialect::kSqlite: break;
+    }
+    return "UPDATE " + pool + " SET M_MEIDStat = 1 WHERE M_MEID = (SELECT M_MEID FROM " + pool +
+           " WHERE M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID LIMIT 1) RETURNING M_MEID";
+}
+
+std::string UnclaimStatement(Dialect dialect, const std::string& product)
+{
+    return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 0 WHERE M_MEID = ? AND M_MEIDStat = 1";
+}
+
 std::string SubmitMeidStatement(Dialect dialect, const std::string& product, std::size_t forms)
 {
     return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 2, M_ProductDate = ? WHERE M_MEID IN " +
@@ -144,6 +171,18 @@ std::string TableExistsQuery(Dialect dialect)
     return "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?";
 }
 
+std::string RecordColumnQuery(Dialect dialect)
+{
+    switch (dialect) {
+    case Dialect::kSqlServer: return "SELECT 1 FROM sys.columns WHERE object_id = OBJECT_ID(?) AND name = 'M_IMEIMEID'";
+    case Dialect::kPostgresql:
+        return "SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() AND table_name = ? AND "
+               "lower(column_name) = 'm_imeimeid'";
+    case Dialect::kSqlite: break;
+    }
+    return "SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = 'm_imeimeid'";
+}
+
 std::string PoolIndexStatement(Dialect dialect, const std::string& product)
 {
     const std::string columns = " (M_Project, M_MEIDStat, M_MEID)";
@@ -158,4 +197,23 @@ std::string PoolIndexStatement(Dialect dialect, const std::string& product)
     // begins so.
     return "CREATE INDEX IF NOT EXISTS " + QuoteIdentifier(dialect, "FreeMEID_" + product) + " ON " +
            PoolTable(dialect, product) + columns;
+}
+
+std::string RecordIndexStatement(Dialect dialect, const std::string& product)
+{
+    const std::string table = ProductionTable(dialect, product);
+    switch (dialect) {
+    // No IF NOT EXISTS for an index; the table's name is a parameter, never in the text
+    // of a literal.
+    case Dialect::kSqlServer:
+        return "IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'RecordMEID' AND object_id = OBJECT_ID(?)) "
+               "CREATE INDEX RecordMEID ON " +
+               table + " (M_IMEIMEID)";
+    // Index names share one space with the tables on both; no table of the library
+    // begins so.
+    case Dialect::kPostgresql:
+    case Dialect::kSqlite: break;
+    }
+    return "CREATE INDEX IF NOT EXISTS " + QuoteIdentifier(dialect, "RecordMEID_" + product) + " ON " + table +
+           " (UPPER(M_IMEIMEID))";
 }

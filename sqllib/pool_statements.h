@@ -28,6 +28,13 @@ std::string MeidFormsQuery(Dialect dialect, const std::string& product, std::siz
 std::string MarkTwinStatement(Dialect dialect, const std::string& product);
 // Marks an MEID taken only while it is still free (parameter: the MEID).
 std::string ClaimMeidStatement(Dialect dialect, const std::string& product);
+// Marks the lowest free MEID of a product taken in one statement and gives its M_MEID as
+// stored (parameter: the product name). On PostgreSQL and SQL Server a row another
+// claimer is marking at that moment is skipped: with all candidates being marked there is
+// no result although free rows remain.
+std::string ClaimLowestFreeStatement(Dialect dialect, const std::string& product);
+// Frees an MEID this claimer has just marked taken (parameter: the row's M_MEID as stored).
+std::string UnclaimStatement(Dialect dialect, const std::string& product);
 // Marks an MEID produced at a time (parameters: the time text, then the forms texts of
 // the MEID, see meid_case.h).
 std::string SubmitMeidStatement(Dialect dialect, const std::string& product, std::size_t forms);
@@ -56,5 +63,13 @@ std::string InsertBlockStatement(Dialect dialect);
 
 // One row when the database has a table of that name (parameter: the table name).
 std::string TableExistsQuery(Dialect dialect);
+// One row when a product's production table has the column M_IMEIMEID (parameter: on SQL
+// Server the quoted table name, elsewhere the table name).
+std::string RecordColumnQuery(Dialect dialect);
 // The index that finds a product's lowest free MEID without passing over the others.
 std::string PoolIndexStatement(Dialect dialect, const std::string& product);
+// The index that finds a product's production records of an MEID as SerialOfMeidQuery
+// compares them, made only when the table has none of its name: on PostgreSQL and SQLite
+// over UPPER(M_IMEIMEID), on SQL Server over M_IMEIMEID (parameter on SQL Server: the
+// quoted table name; none elsewhere).
+std::string RecordIndexStatement(Dialect dialect, const std::string& product);

@@ -55,7 +55,8 @@ void IntialTableStru()
 
 namespace {
 // Creates table named name with its columns when the database has no such table; a new
-// pool gets its index. 0, or the library's code after the box.
+// pool gets its index, the production records theirs whenever they lack it. 0, or the
+// library's code after the box.
 int CreateOne(Dialect dialect, const TableDefinition& table, const std::string& name, const std::string& columns,
               const std::string& product)
 {
@@ -73,14 +74,14 @@ int CreateOne(Dialect dialect, const TableDefinition& table, const std::string& 
         return CreateFailed("The statement creating table " + name + " is too long");
 
     // A new pool gets its index; one found already stays as it is.
-    bool newPool = false;
-    if (IsPoolTable(table)) {
+    bool isNew = false;
+    if (IsPoolTable(table) || IsRecordTable(table)) {
         std::optional<bool> exists = TableExists(name);
         if (!exists) {
             ShowError();
             return 93;
         }
-        newPool = !*exists;
+        isNew = !*exists;
     }
     OpenStatement s;
     bool ran = s.Open();
@@ -90,7 +91,8 @@ int CreateOne(Dialect dialect, const TableDefinition& table, const std::string& 
         ran = s->ExecuteDirect(statement.text);
     }
     if (ran) s.Release();
-    if (ran && newPool) ran = CreatePoolIndex(product);
+    if (ran && isNew && IsPoolTable(table)) ran = CreatePoolIndex(product);
+    if (ran && IsRecordTable(table)) ran = CreateRecordIndex(product);
     if (!ran) {
         ShowError();
         return 93;

@@ -1,8 +1,11 @@
 // The pool tests' database and its reading.
 #include "pool_fixture.h"
 
+#include "database_session.h"
 #include "library_state.h"
 #include "meid.h"
+#include "odbc_error.h"
+#include "odbc_statement.h"
 
 #include <cstdio>
 
@@ -54,4 +57,18 @@ std::string Meid(const std::string& prefix, int serial)
     std::snprintf(meid, sizeof meid, "%.8s%06X", prefix.c_str(), static_cast<unsigned>(serial));
     meid[14] = static_cast<char>(CalMEIDChecksum(meid));
     return meid;
+}
+
+std::string PoolTest::Plan(const std::string& query)
+{
+    auto s = OdbcStatement::Create(*CurrentConnection());
+    const bool sqlite = GetParam() == Backend::kSqlite;
+    if (!s || !s->ExecuteDirect((sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + query)) return LastDatabaseError();
+    char text[512] = {};
+    int status = 0;
+    s->BindColumnText(sqlite ? 4 : 1, sizeof text, text, &status);
+    std::string plan;
+    int n = s->NumberOfRecords();
+    for (int i = 1; i <= n && s->FetchRecord(i); ++i) plan += std::string(text) + "\n";
+    return plan;
 }

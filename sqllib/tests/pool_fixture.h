@@ -18,6 +18,8 @@ protected:
     // Adds pool rows for product value project into the table of P1.
     void AddPoolRow(const std::string& meid, int status, const std::string& project = "P1");
     void AddProductionRecord(const std::string& serial, const std::string& meid);
+    // The database's plan of query, its lines joined.
+    std::string Plan(const std::string& query);
     // Pool rows first..last (serials of prefix A1000000) with status, in one statement.
     void AddPoolBlock(int first, int last, int status);
 };

@@ -28,6 +28,14 @@ TEST(PoolStatements, SqlServer)
     EXPECT_EQ(ReworkDeleteStatement(d, "P1"), "DELETE FROM [Project_P1] WHERE UPPER(M_IMEIMEID) = ?");
     EXPECT_EQ(TableExistsQuery(d), "SELECT 1 FROM sysobjects WHERE name = ? AND type = 'U'");
     EXPECT_EQ(PoolIndexStatement(d, "P1"), "CREATE INDEX FreeMEID ON [MEIDBlock_P1] (M_Project, M_MEIDStat, M_MEID)");
+    EXPECT_EQ(RecordIndexStatement(d, "P1"), "IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'RecordMEID' AND "
+                                             "object_id = OBJECT_ID(?)) CREATE INDEX RecordMEID ON [Project_P1] "
+                                             "(M_IMEIMEID)");
+    EXPECT_EQ(
+        ClaimLowestFreeStatement(d, "P1"),
+        "WITH c AS (SELECT TOP (1) M_MEID, M_MEIDStat FROM [MEIDBlock_P1] WITH (UPDLOCK, READPAST, ROWLOCK) WHERE "
+        "M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID) UPDATE c SET M_MEIDStat = 1 OUTPUT inserted.M_MEID");
+    EXPECT_EQ(RecordColumnQuery(d), "SELECT 1 FROM sys.columns WHERE object_id = OBJECT_ID(?) AND name = 'M_IMEIMEID'");
 }
 
 TEST(PoolStatements, OthersLimitAndNameTheirIndex)
@@ -39,6 +47,9 @@ TEST(PoolStatements, OthersLimitAndNameTheirIndex)
               "CREATE INDEX ON \"MEIDBlock_P1\" (M_Project, M_MEIDStat, M_MEID)");
     EXPECT_EQ(PoolIndexStatement(Dialect::kSqlite, "P1"),
               "CREATE INDEX IF NOT EXISTS \"FreeMEID_P1\" ON \"MEIDBlock_P1\" (M_Project, M_MEIDStat, M_MEID)");
+    for (Dialect d : {Dialect::kPostgresql, Dialect::kSqlite})
+        EXPECT_EQ(RecordIndexStatement(d, "P\"1"),
+                  "CREATE INDEX IF NOT EXISTS \"RecordMEID_P\"\"1\" ON \"Project_P\"\"1\" (UPPER(M_IMEIMEID))");
 }
 
 TEST(TimeText, MonthDayYearAnd24HourTime)

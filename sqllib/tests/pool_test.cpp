@@ -5,6 +5,7 @@
 
 #include "library_state.h"
 #include "pool_fixture.h"
+#include "pool_statements.h"
 #include "scripted_odbc.h"
 
 #include <gmock/gmock.h>
@@ -91,6 +92,29 @@ TEST_P(GetMeidTest, MissingPoolTableIsALookupFailure)
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_THAT(Boxes()[0], ::testing::StartsWith("Database Error / "));
     EXPECT_EQ(hdstmt, 0);
+}
+
+// The claim reads its candidates from the pool index, not the key over every taken row.
+TEST_P(GetMeidTest, ClaimUsesThePoolIndex)
+{
+    AddPoolBlock(1, 3000, 2);
+    AddPoolBlock(3001, 3010, 0);
+    const bool sqlite = GetParam() == Backend::kSqlite;
+    Run(sqlite ? "ANALYZE" : "ANALYZE " + Quoted("MEIDBlock_P1"));
+    const std::vector<std::string> index =
+        Column(sqlite ? "SELECT name FROM sqlite_master WHERE type = 'index' AND sql LIKE '%M_MEIDStat%'"
+                      : "SELECT indexname FROM pg_indexes WHERE indexdef LIKE '%m_meidstat%'");
+    ASSERT_EQ(index.size(), 1u);
+    // SQLite reads the lowest free row, then marks it, in one write transaction.
+    std::string claim =
+        sqlite ? LowestFreeMeidQuery(Dialect::kSqlite, "P1") : ClaimLowestFreeStatement(Dialect::kPostgresql, "P1");
+    claim.replace(claim.find('?'), 1, "'P1'");
+    if (sqlite) claim.replace(claim.find('?'), 1, "''");
+    const std::string plan = Plan(claim);
+    EXPECT_THAT(plan, HasSubstr(index[0])) << plan;
+    char meid[16] = {};
+    ASSERT_EQ(SQLGetMEID(meid, "P1"), SQLLIB_OK);
+    EXPECT_EQ(std::string(meid), Meid("A1000000", 3001));
 }
 
 class DuplicateTest : public PoolTest {};
@@ -444,14 +468,35 @@ TEST_P(AllocateTest, RefusedBlocksWriteNothing)
 
 TEST_P(AllocateTest, NewPoolTableGetsItsIndexAnOldOneNone)
 {
-    const std::string indexes = GetParam() == Backend::kSqlite
-                                    ? "SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"
-                                    : "SELECT tablename FROM pg_indexes WHERE indexdef LIKE '%m_meidstat%'";
+    const std::string indexes =
+        GetParam() == Backend::kSqlite
+            ? "SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND sql LIKE '%M_MEIDStat%'"
+            : "SELECT tablename FROM pg_indexes WHERE indexdef LIKE '%m_meidstat%'";
     EXPECT_THAT(Column(indexes), ElementsAre("MEIDBlock_P1"));
     Run("CREATE TABLE " + Quoted("MEIDBlock_Old") + " (M_Project varchar(36), M_MEID varchar(15), M_MEIDStat int)");
     ASSERT_EQ(SQL_CreateTable("Old"), SQLLIB_OK);
     ASSERT_EQ(SQL_CreateTable("P1"), SQLLIB_OK);
     EXPECT_THAT(Column(indexes), ElementsAre("MEIDBlock_P1"));
+}
+
+// The duplicate check's lookup of an MEID's records goes through the index, also in a
+// production table made before the index (it gets it with the tables).
+TEST_P(AllocateTest, RecordsOfAnMeidAreFoundByIndex)
+{
+    Run("CREATE TABLE " + Quoted("Project_Old") + " (M_SN varchar(50) PRIMARY KEY, M_IMEIMEID varchar(15))");
+    ASSERT_EQ(SQL_CreateTable("Old"), SQLLIB_OK);
+    // A table this small is read whole where the server may choose.
+    if (GetParam() == Backend::kPostgresql) Run("SET enable_seqscan = off");
+    for (const std::string product : {"P1", "Old"}) {
+        SCOPED_TRACE(product);
+        std::string query =
+            SerialOfMeidQuery(GetParam() == Backend::kSqlite ? Dialect::kSqlite : Dialect::kPostgresql, product);
+        query.replace(query.find('?'), 1, "'" + Meid("A1000000", 1) + "'");
+        const std::string plan = Plan(query);
+        EXPECT_THAT(plan, HasSubstr("RecordMEID_" + product)) << plan;
+    }
+    if (GetParam() == Backend::kPostgresql) Run("RESET enable_seqscan");
+    ASSERT_EQ(SQL_CreateTable("Old"), SQLLIB_OK) << "an index found already is kept";
 }
 
 // Every pool operation with the Nth call of the database layer failing, for every N up to
