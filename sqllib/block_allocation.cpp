@@ -10,7 +10,6 @@
 #include "block_statements.h"
 #include "library_state.h"
 #include "meid.h"
-#include "meid_case.h"
 #include "meid_text.h"
 #include "message_box.h"
 #include "odbc_error.h"
@@ -50,7 +49,7 @@ long Serial(const char* meid)
 void ComposeMeid(const std::string& prefix, long serial, char (&meid)[16])
 {
     std::snprintf(meid, sizeof meid, "%.8s%06lX", prefix.c_str(), serial);
-    meid[14] = static_cast<char>(CalMEIDChecksum(meid));
+    CompleteMeidInPlace(meid);
     meid[15] = '\0';
 }
 
@@ -179,7 +178,7 @@ bool FindPartialBlock(Dialect dialect, Block& block, bool& failed)
         failed = true;
         return false;
     }
-    if (records == 0 || !s->FetchRecord(1) || std::strlen(end) != 15 || !FourteenHexDigits(end) ||
+    if (records == 0 || !s->FetchRecord(1) || std::strlen(end) != 15 || !Meid::FromLeading(end) ||
         strncasecmp(end, block.prefix.c_str(), 8) != 0)
         return false;
     const long reached = Serial(end);
@@ -264,8 +263,8 @@ int AllocateMeid(char* startMeid, char* endMeid, const char* project, const char
     // The pool keeps MEIDs in upper case; the overlap test compares upper case too.
     UpperMeidInPlace(startMeid);
     UpperMeidInPlace(endMeid);
-    WriteCheckDigit(startMeid);
-    WriteCheckDigit(endMeid);
+    CompleteMeidInPlace(startMeid);
+    CompleteMeidInPlace(endMeid);
     Dialect dialect = CurrentDialect();
     if (VerifyMEID(startMeid) != 0 || VerifyMEID(endMeid) != 0) return 86;
     if (strncasecmp(startMeid, endMeid, 8) != 0) return 89;

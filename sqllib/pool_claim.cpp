@@ -16,7 +16,6 @@
 // cannot reach two handsets through its two rows.
 #include "library_state.h"
 #include "meid.h"
-#include "meid_case.h"
 #include "meid_text.h"
 #include "message_box.h"
 #include "odbc_error.h"

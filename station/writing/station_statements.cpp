@@ -2,7 +2,7 @@
 #include "station_statements.h"
 
 #include <cstdio>
-#include "meid_case.h"
+#include "meid_text.h"
 
 namespace {
 

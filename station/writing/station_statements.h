@@ -26,7 +26,7 @@ std::string TextLiteral(std::string_view text);
 std::string QuotedTable(SqlDialect dialect, std::string_view base, std::string_view product);
 
 // Sets M_MEIDStat of the pool row of meid, found under any of the letter cases a pool may
-// keep it in (meid_case.h).
+// keep it in (meid_text.h).
 std::string PoolStatusStatement(SqlDialect dialect, std::string_view product, std::string_view meid, int status);
 
 // A date-time literal that the dialect's server reads one way whatever its or the login's
