@@ -4,6 +4,7 @@
 #include "meid.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -84,6 +85,22 @@ bool CompleteMeidInPlace(char* meid)
     const std::string text = parsed->Text();
     std::memcpy(meid, text.data(), text.size());
     return true;
+}
+
+long MeidSerial(std::string_view meid)
+{
+    long serial = 0;
+    for (std::size_t i = 8; i < kDigits && i < meid.size() && IsHexDigit(meid[i]); ++i)
+        serial = serial * 16 + HexValue(meid[i]);
+    return serial;
+}
+
+std::string MeidOfSerial(std::string_view code, long serial)
+{
+    char meid[16] = {};
+    std::snprintf(meid, sizeof meid, "%.8s%06lX", std::string(code).c_str(), serial);
+    CompleteMeidInPlace(meid);
+    return meid;
 }
 
 std::string MeidText(const char* meid)

@@ -55,6 +55,14 @@ bool SameMeid(const char* a, const char* b);
 // touched). False, the buffer unchanged, when it does not begin with an MEID.
 bool CompleteMeidInPlace(char* meid);
 
+// The serial number of an MEID: the value of the six digits after its manufacturer code
+// (its ninth to fourteenth characters), as far as they are hexadecimal digits.
+long MeidSerial(std::string_view meid);
+
+// The MEID of a manufacturer code (its first eight characters) and a serial number
+// spelled in six upper-case digits, completed with its check digit.
+std::string MeidOfSerial(std::string_view code, long serial);
+
 // The first fifteen characters of meid (fewer when it ends before; empty for null).
 std::string MeidText(const char* meid);
 

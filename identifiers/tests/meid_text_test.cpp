@@ -106,6 +106,16 @@ TEST(MeidText, HexDigitsAndFileNames)
     EXPECT_EQ(MeidText(nullptr), "");
 }
 
+TEST(MeidText, SerialNumberAndTheMeidOfASerial)
+{
+    EXPECT_EQ(MeidSerial("A0000000002329"), 0x2329);
+    EXPECT_EQ(MeidSerial("A1000000FFFFFFF"), 0xFFFFFF);
+    EXPECT_EQ(MeidSerial("A10000000023"), 0x23); // as far as there are digits
+    EXPECT_EQ(MeidOfSerial("A0000000", 0x2329), "A00000000023299");
+    EXPECT_EQ(MeidOfSerial("a000000099", 0x2329), "A00000000023299");
+    EXPECT_EQ(MeidSerial(MeidOfSerial("ABCDEF01", 0xABC)), 0xABC);
+}
+
 TEST(MeidText, UpperCaseAndPoolForms)
 {
     EXPECT_EQ(UpperMeid("a0000000300003e"), "A0000000300003E");

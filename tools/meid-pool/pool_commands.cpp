@@ -65,7 +65,7 @@ std::optional<long> PartialBlockEnd(const std::string& product, const std::strin
         return std::nullopt;
     const auto end = CompleteMeid(std::string(record.M_EndMEID, strnlen(record.M_EndMEID, 15)));
     if (!end || end->compare(0, 8, start, 0, 8) != 0) return std::nullopt;
-    return std::strtol(end->substr(8, 6).c_str(), nullptr, 16);
+    return MeidSerial(*end);
 }
 
 // A table name as the database quotes it: the dialect follows the form of the server's
@@ -113,11 +113,6 @@ const char* AllocationFailure(int code)
     default: break;
     }
     return "the allocation failed";
-}
-
-long Serial(const std::string& meid)
-{
-    return std::strtol(meid.substr(8, 6).c_str(), nullptr, 16);
 }
 
 // The number of records of a query and each of the first limit of them, printed by show.
@@ -222,8 +217,8 @@ int AllocateCommand(const PoolDatabase& db, const PoolCommandLine& line)
     auto end = CompleteMeid(line.arguments[1]);
     if (!start || !end) return Usage("START and END must be MEIDs: fourteen hexadecimal digits and the check digit");
     if (start->compare(0, 8, *end, 0, 8) != 0) return Usage("START and END differ in their first eight characters");
-    long first = Serial(*start);
-    long last = Serial(*end);
+    long first = MeidSerial(*start);
+    long last = MeidSerial(*end);
     long total = last - first + 1;
     if (total < 1) return Usage("END lies below START");
 

@@ -19,14 +19,6 @@ std::optional<std::string> CompleteMeid(const std::string& text)
     return meid->Text();
 }
 
-std::string MeidOfSerial(const std::string& prefix, long serial)
-{
-    char meid[16] = {};
-    std::snprintf(meid, sizeof meid, "%.8s%06lX", prefix.c_str(), serial);
-    CompleteMeidInPlace(meid);
-    return meid;
-}
-
 std::string PoolMeidCondition(const std::string& meid)
 {
     std::string list;

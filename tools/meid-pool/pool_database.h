@@ -20,9 +20,6 @@ bool ConnectPool(const PoolDatabase& db);
 // Nothing when text is neither.
 std::optional<std::string> CompleteMeid(const std::string& text);
 
-// The MEID of prefix (eight characters) and serial with its check digit.
-std::string MeidOfSerial(const std::string& prefix, long serial);
-
 // The condition of the pool rows of meid, under any letter case the pool may keep it in.
 std::string PoolMeidCondition(const std::string& meid);
 
