@@ -15,7 +15,6 @@
 // every other row of it that a station finds free is marked in use already (9), so it
 // cannot reach two handsets through its two rows.
 #include "library_state.h"
-#include "meid.h"
 #include "meid_text.h"
 #include "message_box.h"
 #include "odbc_error.h"
@@ -58,9 +57,7 @@ constexpr int kFoundWidth = 256;
 
 bool IsPoolMeid(const char* found, int status)
 {
-    if (status != kColumnValue || std::strlen(found) != 15) return false;
-    const std::string upper = UpperMeid(found);
-    return VerifyMEID(upper.c_str()) == 0;
+    return status == kColumnValue && std::strlen(found) == 15 && Meid::FromText(found).has_value();
 }
 
 // Each malformed row is named once by a process: the station's operator sees it at the
