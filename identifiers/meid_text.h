@@ -60,7 +60,8 @@ bool CompleteMeidInPlace(char* meid);
 long MeidSerial(std::string_view meid);
 
 // The MEID of a manufacturer code (its first eight characters) and a serial number
-// spelled in six upper-case digits, completed with its check digit.
+// spelled in six upper-case digits, completed with its check digit; a code that is no
+// hexadecimal digits gives its fourteen characters without one.
 std::string MeidOfSerial(std::string_view code, long serial);
 
 // The first fifteen characters of meid (fewer when it ends before; empty for null).

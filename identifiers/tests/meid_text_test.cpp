@@ -114,6 +114,7 @@ TEST(MeidText, SerialNumberAndTheMeidOfASerial)
     EXPECT_EQ(MeidOfSerial("A0000000", 0x2329), "A00000000023299");
     EXPECT_EQ(MeidOfSerial("a000000099", 0x2329), "A00000000023299");
     EXPECT_EQ(MeidSerial(MeidOfSerial("ABCDEF01", 0xABC)), 0xABC);
+    EXPECT_EQ(MeidOfSerial("A000000G", 1), "A000000G000001");
 }
 
 TEST(MeidText, UpperCaseAndPoolForms)
