@@ -7,11 +7,11 @@
 #include "standalone_write.h"
 
 #include "cycle_state.h"
+#include "language.h"
 #include "local_store.h"
 #include "main_window.h"
 #include "meid_panels.h"
 #include "meid.h"
-#include "message_box.h"
 #include "nv_operations.h"
 #include "panel.h"
 #include "result_table.h"
@@ -26,7 +26,7 @@ namespace {
 int StoreFails(const std::string& problem)
 {
     FailStep(RowTextOf(Row::MeidStoreFail));
-    MessagePopup("Warning", problem);
+    ShowBox<Box::MeidStoreProblem>(problem);
     return 0;
 }
 
