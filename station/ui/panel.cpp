@@ -532,14 +532,6 @@ int DisplayPanel(int panel)
     return kUiOk;
 }
 
-int HidePanel(int panel)
-{
-    Panel* p = FindPanel(panel);
-    if (p == nullptr) return kUiNoSuchPanel;
-    p->window->hide();
-    return kUiOk;
-}
-
 int DiscardPanel(int panel)
 {
     auto& panels = State().panels;
@@ -1105,15 +1097,6 @@ int GetCtrlIndex(int panel, int control, int& index)
 {
     return WithWidget<QComboBox>(panel, control, [&index](QComboBox& list) -> int {
         index = list.currentIndex();
-        return kUiOk;
-    });
-}
-
-int SetCtrlIndex(int panel, int control, int index)
-{
-    return WithWidget<QComboBox>(panel, control, [index](QComboBox& list) -> int {
-        if (index < -1 || index >= list.count()) return kUiOutOfRange;
-        list.setCurrentIndex(index);
         return kUiOk;
     });
 }

@@ -98,7 +98,6 @@ int KeyOfName(const std::string& name);
 int LoadPanel(int parentPanel, const std::string& fileName, int resourceId);
 // Shows the panel's window, shrunk to the screen's available area when larger (FitPanelToScreen).
 int DisplayPanel(int panel);
-int HidePanel(int panel);
 // Removes the panel (and the panels loaded with it as parent); its handle is then invalid.
 // Safe inside the panel's own callbacks.
 int DiscardPanel(int panel);
@@ -186,7 +185,6 @@ int GetListItemValue(int panel, int control, int index, std::string& value);
 int GetListItemValue(int panel, int control, int index, int& value);
 // The chosen item; -1 when none is chosen.
 int GetCtrlIndex(int panel, int control, int& index);
-int SetCtrlIndex(int panel, int control, int index);
 
 // Menu bar: entries are numbered by their "menuId". An entry is enabled while it has a
 // callback; choosing it raises kEventCommit with the entry's number as the control.
