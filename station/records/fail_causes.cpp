@@ -207,10 +207,10 @@ constexpr StationBoxCause kStationBoxCauses[] = {
     {Box::LabelTemplateError, Cause::LabelTemplateUnusable},
     {Box::LabelPrintFileError, Cause::ResultFileUnwritable},
     {Box::LabelPrinterError, Cause::PrinterFailed},
+    {Box::MeidStoreUnusable, Cause::StoreUnusable},
 };
 
-// The boxes the station does not word itself: the database library's, and the local
-// MEID store's problems (the store names its folder and why).
+// The database library's boxes, which the station does not word itself.
 struct BoxCause {
     const char* title;
     const char* text; // the text begins so
@@ -220,8 +220,6 @@ struct BoxCause {
 constexpr BoxCause kBoxCauses[] = {
     {"Database Error", "The database cannot be reached", Cause::DatabaseUnreachable},
     {"Database Error", "", Cause::DatabaseRefused},
-    {"Warning", "The local MEID store ", Cause::StoreUnusable},
-    {"Warning", "本地MEID库 ", Cause::StoreUnusable},
 };
 
 const char* ValueOf(CauseValue value, const CauseFacts& facts)

@@ -60,6 +60,7 @@ enum class Box {
     NotConnectedToServer,
     NoDatabase,
     MeidStoreProblem,
+    MeidStoreUnusable,
     CounterFileUnreadable,
     CounterFileNotMade,
     ResultFileNotMade,
@@ -169,8 +170,13 @@ inline constexpr OperatorText kOperatorTexts[] = {
     OneLanguage(Box::ConfigPanelNotLoaded, "Warning", "The configuration panel %s can not be loaded!"),
     OneLanguage(Box::NotConnectedToServer, "Warn", "Not Connect to SQL server !"),
     {Box::NoDatabase, {"Note", "Can not connect to Database"}, {"提示", "没有连接数据库"}},
-    // Why the local MEID store can not guard the MEIDs, naming its folder.
+    // Why the local MEID store can not guard the MEIDs, naming its folder (as the next box
+    // words it).
     OneLanguage(Box::MeidStoreProblem, "Warning", "%s"),
+    // The store's folder, the path that failed and the system's reason.
+    {Box::MeidStoreUnusable,
+     {"Warning", "The local MEID store %s can not be used: %s (%s)"},
+     {"Warning", "本地MEID库 %s 无法使用: %s (%s)"}},
     OneLanguage(Box::CounterFileUnreadable, "Waining", "The PASS/FAIL file %s can not be read!"),
     OneLanguage(Box::CounterFileNotMade, "Waining", "Create the PASS/FAIL file is error!"),
     OneLanguage(Box::ResultFileNotMade, "Waining", "The file can not create!"),
