@@ -32,6 +32,10 @@
 //
 // Results: 0 or a handle on success, one of the negative UiResult codes on failure.
 // Everything runs on the one interface thread.
+//
+// Made in: panel.cpp (the application, panels, events and menus), panel_controls.cpp (the
+// values and looks of controls), panel_tables.cpp (tables), panel_lists.cpp (lists), over
+// the registry of loaded panels in panel_registry.h.
 #pragma once
 
 #include <cstddef>
