@@ -10,10 +10,10 @@
 #include "date_time.h"
 #include "delay.h"
 #include "handset_label.h"
+#include "language.h"
 #include "main_window.h"
 #include "meid_panels.h"
 #include "measurement_panel.h"
-#include "message_box.h"
 #include "nv_operations.h"
 #include "operator_screen.h"
 #include "paint_pacing.h"
@@ -207,7 +207,7 @@ void RunCycle(Starter starter)
 
 void RefuseWithoutDatabase()
 {
-    MessagePopup("Warn", "Not Connect to SQL server !");
+    ShowBox<Box::NotConnectedToServer>();
 }
 
 } // namespace
