@@ -4,7 +4,8 @@
 #include "cycle_record.h"
 #include "cycle_statements.h"
 #include "date_time.h"
-#include "file_replace.h"
+#include "durable_file.h"
+#include "file_read.h"
 #include "message_box.h"
 #include "product_name.h"
 #include "settings.h"
@@ -69,7 +70,7 @@ bool WriteUnsent(const Unsent& unsent)
         if (::unlink(UnsentCyclesFile().c_str()) == 0) SyncFolderOf(UnsentCyclesFile());
         return true;
     }
-    if (!ReplaceFile(UnsentCyclesFile(), content)) {
+    if (ReplaceWhole(UnsentCyclesFile(), content) != 0) {
         LogLine("database", "cannot write " + UnsentCyclesFile() + ": the cycles it names may be sent again");
         return false;
     }
