@@ -188,6 +188,12 @@ int LinkNewFile(const std::string& path, std::string_view bytes)
     return SyncFolderOf(path);
 }
 
+int RemoveDurably(const std::string& path)
+{
+    if (const int error = ErrorOf(Sys().unlink(path.c_str()))) return error;
+    return SyncFolderOf(path);
+}
+
 int RenameDurably(const std::string& from, const std::string& to)
 {
     if (const int error = ErrorOf(Sys().rename(from.c_str(), to.c_str()))) return error;

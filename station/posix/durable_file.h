@@ -57,6 +57,10 @@ int CreateEntry(const std::string& path, bool exclusive);
 // and both see it: an existing file at path is kept and counts as success.
 int LinkNewFile(const std::string& path, std::string_view bytes);
 
+// Removes the file at path and syncs its folder, so that it does not come back after a
+// power cut.
+int RemoveDurably(const std::string& path);
+
 // Renames from to to (a file or a folder) and syncs the folder of to.
 int RenameDurably(const std::string& from, const std::string& to);
 

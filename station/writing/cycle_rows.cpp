@@ -67,7 +67,7 @@ bool WriteUnsent(const Unsent& unsent)
         for (const std::string& id : ids) content += day + " " + id + "\n";
     // No file when every cycle is in.
     if (content.empty()) {
-        if (::unlink(UnsentCyclesFile().c_str()) == 0) SyncFolderOf(UnsentCyclesFile());
+        RemoveDurably(UnsentCyclesFile());
         return true;
     }
     if (ReplaceWhole(UnsentCyclesFile(), content) != 0) {
