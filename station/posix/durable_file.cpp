@@ -136,7 +136,7 @@ int ReplaceWhole(const std::string& path, std::string_view content)
     if (const int error = Fill(temp, content, mode)) return error;
     if (const int error = ErrorOf(Sys().rename(temp.Name().c_str(), path.c_str()))) return error;
     temp.Keep();
-    SyncFolderOf(path); // the file is replaced whatever the folder says
+    SyncFolderOf(path);
     return 0;
 }
 
@@ -164,7 +164,7 @@ bool AppendWhole(const std::string& path, std::string_view bytes, AppendFailure&
         return false;
     }
     CloseFile(fd);                   // the record is on the disk already: close has nothing to add
-    if (created) SyncFolderOf(path); // the record is in the file whatever the folder says
+    if (created) SyncFolderOf(path);
     return true;
 }
 
@@ -185,19 +185,22 @@ int LinkNewFile(const std::string& path, std::string_view bytes)
     if (const int error = Fill(temp, bytes, 0600)) return error;
     // link(2) fails when another program has put its file in place first; that one wins.
     if (Sys().link(temp.Name().c_str(), path.c_str()) != 0 && errno != EEXIST) return errno;
-    return SyncFolderOf(path);
+    SyncFolderOf(path);
+    return 0;
 }
 
 int RemoveDurably(const std::string& path)
 {
     if (const int error = ErrorOf(Sys().unlink(path.c_str()))) return error;
-    return SyncFolderOf(path);
+    SyncFolderOf(path);
+    return 0;
 }
 
 int RenameDurably(const std::string& from, const std::string& to)
 {
     if (const int error = ErrorOf(Sys().rename(from.c_str(), to.c_str()))) return error;
-    return SyncFolderOf(to);
+    SyncFolderOf(to);
+    return 0;
 }
 
 int MakeFolder(const std::string& path, mode_t mode)

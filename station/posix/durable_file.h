@@ -2,7 +2,10 @@
 // short writes and signals, reaches the disk (fsync) before it counts, and a file is
 // replaced by renaming a complete new one over it, with its folder synced so that its name
 // stays. Everything goes through the table of system_calls.h. Each call returns 0 or the
-// errno of the call that failed; the caller says what that means for its file.
+// errno of the call that failed; the caller says what that means for its file. Once a
+// name is in place (renamed, linked, removed) the call has succeeded: the sync of its
+// folder that follows is done as well as the folder allows, since nothing could be taken
+// back by then.
 #pragma once
 
 #include "descriptor.h"

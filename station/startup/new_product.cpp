@@ -63,7 +63,9 @@ bool CopyProductFiles(const fs::path& source, const fs::path& target, const std:
             if (!renamed) return Say("can not rename the section of " + it->path().string());
             text = *renamed;
         }
-        if (ReplaceWhole(copy.string(), text) != 0) return Say("can not write " + copy.string());
+        if (const int error = ReplaceWhole(copy.string(), text)) {
+            return Say("can not write " + copy.string() + ": " + std::strerror(error));
+        }
     }
     if (ec) return Say("can not read the folder " + source.string() + ": " + ec.message());
     return true;
@@ -92,9 +94,9 @@ int NewProduct(const std::string& programDir, const std::string& name, const std
         fs::remove_all(making, ec);
         return 1;
     }
-    if (RenameDurably(making.string(), target.string()) != 0) {
+    if (const int error = RenameDurably(making.string(), target.string())) {
         fs::remove_all(making, ec);
-        return Refused("can not make " + target.string());
+        return Refused("can not make " + target.string() + ": " + std::strerror(error));
     }
     std::printf("The product %s is set up in %s as a copy of %s.\n", name.c_str(), target.c_str(), from.c_str());
     return ReportProblems(programDir, ProductProblems(programDir, name));
