@@ -20,7 +20,7 @@
 // (ENOSPC).
 int WriteWhole(int fd, std::string_view bytes);
 
-// Closes fd now; the error of close(2), which may be the first word of a failed write.
+// Closes fd now; the error of close(2), which may be the first sign of a failed write.
 int CloseFile(Descriptor& fd);
 
 // Syncs a folder, or the folder holding path, so that a name just made, renamed or
