@@ -1,0 +1,319 @@
+// The monitor's queries; see line_queries.h.
+#include "line_queries.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+namespace {
+
+std::string Table(SqlDialect dialect, const char* base, const std::string& product)
+{
+    return QuotedTable(dialect, base, product);
+}
+
+// A date-time literal typed as one where the server would otherwise compare it as text.
+std::string Time(SqlDialect dialect, const std::tm& time)
+{
+    const std::string literal = DatetimeLiteral(dialect, time);
+    return dialect == SqlDialect::kPostgresql ? "CAST(" + literal + " AS timestamp)" : literal;
+}
+
+// The newest rows of a query: SQL Server's TOP, the others' LIMIT.
+std::string Newest(SqlDialect dialect, const std::string& columns, const std::string& rest, int limit)
+{
+    const std::string n = std::to_string(limit);
+    if (dialect == SqlDialect::kSqlServer) return "SELECT TOP " + n + " " + columns + rest;
+    return "SELECT " + columns + rest + " LIMIT " + n;
+}
+
+// The hour of an end as "YYYY-MM-DD HH", the same on every server whatever its settings.
+std::string HourOf(SqlDialect dialect, const std::string& column)
+{
+    switch (dialect) {
+    case SqlDialect::kSqlite: return "strftime('%Y-%m-%d %H', " + column + ")";
+    case SqlDialect::kPostgresql: return "to_char(" + column + ", 'YYYY-MM-DD HH24')";
+    case SqlDialect::kSqlServer: break;
+    }
+    return "CONVERT(varchar(13), " + column + ", 120)";
+}
+
+// The yield counts of the cycles c of table that ended since then, grouped by groupBy.
+std::string YieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since, const std::string& groupBy)
+{
+    const std::string table = Table(dialect, "Cycles_", product);
+    const std::string unit = "CASE WHEN c.C_SN IS NULL OR c.C_SN = '' THEN c.C_ID ELSE c.C_SN END";
+    const std::string first = "NOT EXISTS (SELECT 1 FROM " + table +
+                              " e WHERE e.C_SN = c.C_SN AND c.C_SN <> '' AND (e.C_StartMs < c.C_StartMs OR "
+                              "(e.C_StartMs = c.C_StartMs AND e.C_ID < c.C_ID)))";
+    const std::string pass = "c.C_Result = 'PASS'";
+    return "SELECT " + groupBy + ", SUM(CASE WHEN " + first + " THEN 1 ELSE 0 END), SUM(CASE WHEN " + pass + " AND " +
+           first + " THEN 1 ELSE 0 END), COUNT(DISTINCT " + unit + "), COUNT(DISTINCT CASE WHEN " + pass + " THEN " +
+           unit + " END) FROM " + table + " c WHERE c.C_End >= " + Time(dialect, since) + " GROUP BY " + groupBy;
+}
+
+std::string Cell(const std::vector<std::optional<std::string>>& row, std::size_t column)
+{
+    return column < row.size() && row[column] ? *row[column] : std::string();
+}
+
+long long Count(const std::vector<std::optional<std::string>>& row, std::size_t column)
+{
+    const std::string text = Cell(row, column);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size()) return value;
+    // A server may give a sum as a decimal ("3.0").
+    const std::optional<double> number = [&]() -> std::optional<double> {
+        double d = 0;
+        const auto [e, err] = std::from_chars(text.data(), text.data() + text.size(), d);
+        if (err != std::errc() || e != text.data() + text.size() || !(d >= -9e15 && d <= 9e15)) return std::nullopt;
+        return d;
+    }();
+    return number ? static_cast<long long>(*number) : 0;
+}
+
+std::optional<double> Number(const std::vector<std::optional<std::string>>& row, std::size_t column)
+{
+    const std::string text = Cell(row, column);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+YieldFigures YieldOf(const std::vector<std::optional<std::string>>& row, std::size_t first)
+{
+    return {Count(row, first), Count(row, first + 1), Count(row, first + 2), Count(row, first + 3)};
+}
+
+StationKey StationOf(const std::vector<std::optional<std::string>>& row, std::size_t first)
+{
+    return {Cell(row, first), static_cast<int>(std::clamp(Count(row, first + 1), -999999LL, 999999LL))};
+}
+
+} // namespace
+
+PageTimes TimesOf(const std::tm& now)
+{
+    PageTimes times;
+    times.now = now;
+    const auto normal = [](std::tm t) {
+        t.tm_isdst = -1;
+        std::mktime(&t);
+        return t;
+    };
+    std::tm midnight = now;
+    midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
+    times.midnight = normal(midnight);
+    std::tm week = times.midnight;
+    week.tm_mday -= 6;
+    times.weekStart = normal(week);
+    std::tm dayAgo = now;
+    dayAgo.tm_mday -= 1;
+    times.dayAgo = normal(dayAgo);
+    return times;
+}
+
+std::string TableListQuery(SqlDialect dialect)
+{
+    switch (dialect) {
+    case SqlDialect::kSqlite: return "SELECT name FROM sqlite_master WHERE type = 'table'";
+    case SqlDialect::kPostgresql:
+        return "SELECT table_name FROM information_schema.tables WHERE table_type = 'BASE TABLE' AND "
+               "table_schema NOT IN ('pg_catalog', 'information_schema')";
+    case SqlDialect::kSqlServer: break;
+    }
+    return "SELECT name FROM sys.tables";
+}
+
+std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tables)
+{
+    std::map<std::string, ProductTables> products;
+    const std::pair<const char*, bool ProductTables::*> kinds[] = {
+        {"MEIDBlock_", &ProductTables::pool},
+        {"Cycles_", &ProductTables::cycles},
+        {"Measurements_", &ProductTables::measurements},
+    };
+    for (const std::string& table : tables)
+        for (const auto& [prefix, flag] : kinds) {
+            const std::string p = prefix;
+            if (table.size() <= p.size() || table.compare(0, p.size(), p) != 0) continue;
+            ProductTables& product = products[table.substr(p.size())];
+            product.name = table.substr(p.size());
+            product.*flag = true;
+        }
+    std::vector<ProductTables> list;
+    for (auto& [name, product] : products)
+        if (product.pool || product.cycles) list.push_back(product);
+    return list;
+}
+
+std::string PoolQuery(SqlDialect dialect, const std::string& product)
+{
+    return "SELECT M_MEIDStat, COUNT(*) FROM " + Table(dialect, "MEIDBlock_", product) + " GROUP BY M_MEIDStat";
+}
+
+std::string ProducedSinceQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
+{
+    return "SELECT COUNT(*) FROM " + Table(dialect, "MEIDBlock_", product) +
+           " WHERE M_MEIDStat = 2 AND M_ProductDate >= " + Time(dialect, since);
+}
+
+std::string StationYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
+{
+    return YieldQuery(dialect, product, since, "c.C_Workstation, c.C_Station");
+}
+
+std::string HourYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
+{
+    return YieldQuery(dialect, product, since, "c.C_Workstation, c.C_Station, " + HourOf(dialect, "c.C_End"));
+}
+
+std::string FailureQuery(SqlDialect dialect, const std::string& product, const std::tm& midnight,
+                         const std::tm& weekStart)
+{
+    return "SELECT C_ErrCode, C_FailStep, SUM(CASE WHEN C_End >= " + Time(dialect, midnight) +
+           " THEN 1 ELSE 0 END), COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
+           " WHERE C_End >= " + Time(dialect, weekStart) + " AND C_Result <> 'PASS' GROUP BY C_ErrCode, C_FailStep";
+}
+
+std::string MeasurementQuery(SqlDialect dialect, const std::string& product, int limit)
+{
+    return Newest(dialect, "X_Name, X_Unit, X_Datetime, X_Value, X_Low, X_High, X_Result",
+                  " FROM " + Table(dialect, "Measurements_", product) + " ORDER BY X_Datetime DESC, X_Cycle, X_Step",
+                  limit);
+}
+
+std::string LastCyclesQuery(SqlDialect dialect, const std::string& product, int limit)
+{
+    return Newest(dialect, "C_End, C_Workstation, C_Station, C_SN, C_MEID, C_Result, C_FailStep, C_ErrCode",
+                  " FROM " + Table(dialect, "Cycles_", product) + " ORDER BY C_End DESC, C_ID", limit);
+}
+
+std::string StationActivityQuery(SqlDialect dialect, const std::string& product, const std::tm& weekStart,
+                                 const std::tm& midnight)
+{
+    return "SELECT C_Workstation, C_Station, MAX(C_End), SUM(CASE WHEN C_End >= " + Time(dialect, midnight) +
+           " THEN 1 ELSE 0 END) FROM " + Table(dialect, "Cycles_", product) +
+           " WHERE C_End >= " + Time(dialect, weekStart) + " GROUP BY C_Workstation, C_Station";
+}
+
+PoolFigures PoolOfRows(const ResultRows& rows)
+{
+    PoolFigures pool;
+    for (const auto& row : rows) {
+        const long long n = Count(row, 1);
+        switch (Count(row, 0)) {
+        case 0: pool.free += n; break;
+        case 1: pool.taken += n; break;
+        case 2: pool.produced += n; break;
+        case 9: pool.inUse += n; break;
+        default: break;
+        }
+    }
+    return pool;
+}
+
+std::vector<StationYield> StationYieldsOfRows(const ResultRows& rows)
+{
+    std::vector<StationYield> yields;
+    for (const auto& row : rows) yields.push_back({StationOf(row, 0), YieldOf(row, 2)});
+    std::sort(yields.begin(), yields.end(), [](const auto& a, const auto& b) { return a.station < b.station; });
+    return yields;
+}
+
+std::vector<HourYield> HourYieldsOfRows(const ResultRows& rows)
+{
+    std::vector<HourYield> yields;
+    for (const auto& row : rows) yields.push_back({StationOf(row, 0), Cell(row, 2), YieldOf(row, 3)});
+    std::sort(yields.begin(), yields.end(),
+              [](const auto& a, const auto& b) { return std::tie(a.station, a.hour) < std::tie(b.station, b.hour); });
+    return yields;
+}
+
+std::vector<FailureCount> FailuresOfRows(const ResultRows& rows)
+{
+    std::vector<FailureCount> failures;
+    for (const auto& row : rows) failures.push_back({Cell(row, 0), Cell(row, 1), Count(row, 2), Count(row, 3)});
+    std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) {
+        return std::tie(b.week, a.errorNumber, a.step) < std::tie(a.week, b.errorNumber, b.step);
+    });
+    return failures;
+}
+
+std::vector<MeasurementPoint> MeasurementsOfRows(const ResultRows& rows)
+{
+    std::vector<MeasurementPoint> points;
+    for (const auto& row : rows)
+        points.push_back({Cell(row, 0), Cell(row, 1), Cell(row, 2), Number(row, 3), Number(row, 4), Number(row, 5),
+                          Cell(row, 6) == "PASS"});
+    return points;
+}
+
+std::vector<CycleRow> CyclesOfRows(const std::string& product, const ResultRows& rows)
+{
+    std::vector<CycleRow> cycles;
+    for (const auto& row : rows)
+        cycles.push_back({product, Cell(row, 0), StationOf(row, 1), Cell(row, 3), Cell(row, 4), Cell(row, 5) == "PASS",
+                          Cell(row, 6), Cell(row, 7)});
+    return cycles;
+}
+
+std::vector<StationActivity> ActivityOfRows(const ResultRows& rows)
+{
+    std::vector<StationActivity> stations;
+    for (const auto& row : rows) stations.push_back({StationOf(row, 0), Cell(row, 2), Count(row, 3)});
+    std::sort(stations.begin(), stations.end(), [](const auto& a, const auto& b) { return a.station < b.station; });
+    return stations;
+}
+
+LineView ReadLineView(SqlDialect dialect, const std::tm& now, const QueryRunner& run)
+{
+    LineView view;
+    view.now = now;
+    const PageTimes times = TimesOf(now);
+    const auto query = [&](const std::string& text, int columns, ResultRows& rows) {
+        std::string why;
+        rows.clear();
+        if (run(text, columns, rows, why)) return true;
+        if (view.error.empty()) view.error = why;
+        return false;
+    };
+    ResultRows rows;
+    if (!query(TableListQuery(dialect), 1, rows)) return view;
+    std::vector<std::string> tables;
+    for (const auto& row : rows) tables.push_back(Cell(row, 0));
+    for (const ProductTables& tablesOf : ProductsOfTables(tables)) {
+        ProductView product;
+        product.name = tablesOf.name;
+        if (tablesOf.pool && query(PoolQuery(dialect, product.name), 2, rows)) {
+            PoolFigures pool = PoolOfRows(rows);
+            if (query(ProducedSinceQuery(dialect, product.name, times.dayAgo), 1, rows) && !rows.empty())
+                pool.producedLastDay = Count(rows.front(), 0);
+            product.pool = pool;
+        }
+        product.hasCycles = tablesOf.cycles;
+        if (tablesOf.cycles) {
+            if (query(StationYieldQuery(dialect, product.name, times.midnight), 6, rows))
+                product.today = StationYieldsOfRows(rows);
+            if (query(StationYieldQuery(dialect, product.name, times.weekStart), 6, rows))
+                product.week = StationYieldsOfRows(rows);
+            if (query(HourYieldQuery(dialect, product.name, times.midnight), 7, rows))
+                product.hours = HourYieldsOfRows(rows);
+            if (query(FailureQuery(dialect, product.name, times.midnight, times.weekStart), 4, rows))
+                product.failures = FailuresOfRows(rows);
+            if (query(StationActivityQuery(dialect, product.name, times.weekStart, times.midnight), 4, rows))
+                product.stations = ActivityOfRows(rows);
+            if (query(LastCyclesQuery(dialect, product.name, kLastCycles), 8, rows))
+                for (CycleRow& cycle : CyclesOfRows(product.name, rows)) view.lastCycles.push_back(std::move(cycle));
+        }
+        if (tablesOf.measurements && query(MeasurementQuery(dialect, product.name, kLastMeasurements), 7, rows))
+            product.measurements = MeasurementsOfRows(rows);
+        view.products.push_back(std::move(product));
+    }
+    std::stable_sort(view.lastCycles.begin(), view.lastCycles.end(),
+                     [](const CycleRow& a, const CycleRow& b) { return a.end > b.end; });
+    if (view.lastCycles.size() > static_cast<std::size_t>(kLastCycles)) view.lastCycles.resize(kLastCycles);
+    return view;
+}

@@ -1,0 +1,78 @@
+// The monitor's queries: SELECT statements only, one text per figure of the page, each in
+// the dialect of the connected database. Products and station names come from the
+// database and enter a statement only as quoted identifiers; times enter as the dialect's
+// date-time literals, which every server reads one way whatever its date style and
+// language. Pure functions over text, apart from ReadLineView, which runs them.
+#pragma once
+
+#include "line_view.h"
+#include "station_statements.h"
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A result: its rows, each a cell per column (none for NULL).
+using ResultRows = std::vector<std::vector<std::optional<std::string>>>;
+
+// The moments the figures count from, in local time.
+struct PageTimes {
+    std::tm now{};
+    std::tm midnight{};  // today's
+    std::tm weekStart{}; // midnight six days ago: the week is the last seven days
+    std::tm dayAgo{};    // 24 hours ago
+};
+PageTimes TimesOf(const std::tm& now);
+
+// The names of the user tables of the database: one column.
+std::string TableListQuery(SqlDialect dialect);
+// The products among table names: those of a pool table MEIDBlock_<product> or a cycle
+// table Cycles_<product> (with its Measurements_<product>), in name order.
+struct ProductTables {
+    std::string name;
+    bool pool = false;
+    bool cycles = false;
+    bool measurements = false;
+};
+std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tables);
+
+// Status and count of each status of the pool.
+std::string PoolQuery(SqlDialect dialect, const std::string& product);
+// The MEIDs produced since then: one count.
+std::string ProducedSinceQuery(SqlDialect dialect, const std::string& product, const std::tm& since);
+// Workstation, station number and the four counts of YieldFigures, per station, of the
+// cycles that ended since then.
+std::string StationYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since);
+// The same per station and hour of the end ("YYYY-MM-DD HH" as the third column).
+std::string HourYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since);
+// Error number, failing step, failed cycles since midnight and since weekStart.
+std::string FailureQuery(SqlDialect dialect, const std::string& product, const std::tm& midnight,
+                         const std::tm& weekStart);
+// Name, unit, time, value, low, high and result of the newest limit measurements.
+std::string MeasurementQuery(SqlDialect dialect, const std::string& product, int limit);
+// End, workstation, station, serial number, MEID, result, failing step and error number of
+// the newest cycles.
+std::string LastCyclesQuery(SqlDialect dialect, const std::string& product, int limit);
+// Workstation, station, end of its last cycle and its cycles since midnight, of each station
+// with a cycle since weekStart.
+std::string StationActivityQuery(SqlDialect dialect, const std::string& product, const std::tm& weekStart,
+                                 const std::tm& midnight);
+
+// The rows turned into figures; a cell that is no such number counts 0 (none for a
+// measurement's values).
+PoolFigures PoolOfRows(const ResultRows& rows);
+std::vector<StationYield> StationYieldsOfRows(const ResultRows& rows);
+std::vector<HourYield> HourYieldsOfRows(const ResultRows& rows);
+std::vector<FailureCount> FailuresOfRows(const ResultRows& rows);
+std::vector<MeasurementPoint> MeasurementsOfRows(const ResultRows& rows);
+std::vector<CycleRow> CyclesOfRows(const std::string& product, const ResultRows& rows);
+std::vector<StationActivity> ActivityOfRows(const ResultRows& rows);
+
+// Runs one query with columns result columns into rows; false with why when it failed.
+using QueryRunner = std::function<bool(const std::string& query, int columns, ResultRows& rows, std::string& why)>;
+
+// Every figure of the page at now, through run. A failed query leaves its figures out and
+// its cause in the view's error.
+LineView ReadLineView(SqlDialect dialect, const std::tm& now, const QueryRunner& run);
