@@ -83,7 +83,7 @@ std::string YieldSection(const std::string& product, const char* period, const c
 std::string PoolSection(const PoolFigures& pool)
 {
     return "<table class=\"pool\"><tr><th>Free</th><th>Taken</th><th>Produced</th><th>In use already</th>"
-           "<th>Produced in 24 h</th><th>Days left</th></tr><tr>" +
+           "<th>Written in 24 h</th><th>Days left</th></tr><tr>" +
            Figure("pool-free", std::to_string(pool.free)) + Figure("pool-taken", std::to_string(pool.taken)) +
            Figure("pool-produced", std::to_string(pool.produced)) + Figure("pool-inuse", std::to_string(pool.inUse)) +
            Figure("pool-lastday", std::to_string(pool.producedLastDay)) + Figure("pool-days", DaysLeft(pool)) +

@@ -16,7 +16,8 @@ std::optional<std::tm> DatabaseTime(const std::string& text);
 // cycle for kIdleSeconds (a text that is no time counts as idle).
 bool StationIdle(const std::string& lastEnd, const std::tm& now);
 
-// The days the free MEIDs last at the rate of the last 24 hours, as text ("12.5"), "-" when
+// The days the free MEIDs last at the rate of the last 24 hours (the MEIDs
+// written by passed cycles), as text ("12.5"), "-" when
 // none was produced in them.
 std::string DaysLeft(const PoolFigures& pool);
 

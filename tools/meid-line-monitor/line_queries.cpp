@@ -156,8 +156,8 @@ std::string PoolQuery(SqlDialect dialect, const std::string& product)
 
 std::string ProducedSinceQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
 {
-    return "SELECT COUNT(*) FROM " + Table(dialect, "MEIDBlock_", product) +
-           " WHERE M_MEIDStat = 2 AND M_ProductDate >= " + Time(dialect, since);
+    return "SELECT COUNT(DISTINCT C_MEID) FROM " + Table(dialect, "Cycles_", product) +
+           " WHERE C_End >= " + Time(dialect, since) + " AND C_Result = 'PASS' AND C_MEID <> ''";
 }
 
 std::string StationYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
@@ -188,7 +188,7 @@ std::string MeasurementQuery(SqlDialect dialect, const std::string& product, int
 std::string LastCyclesQuery(SqlDialect dialect, const std::string& product, int limit)
 {
     return Newest(dialect, "C_End, C_Workstation, C_Station, C_SN, C_MEID, C_Result, C_FailStep, C_ErrCode",
-                  " FROM " + Table(dialect, "Cycles_", product) + " ORDER BY C_End DESC, C_ID", limit);
+                  " FROM " + Table(dialect, "Cycles_", product) + " ORDER BY C_End DESC, C_StartMs DESC, C_ID", limit);
 }
 
 std::string StationActivityQuery(SqlDialect dialect, const std::string& product, const std::tm& weekStart,
@@ -289,7 +289,8 @@ LineView ReadLineView(SqlDialect dialect, const std::tm& now, const QueryRunner&
         product.name = tablesOf.name;
         if (tablesOf.pool && query(PoolQuery(dialect, product.name), 2, rows)) {
             PoolFigures pool = PoolOfRows(rows);
-            if (query(ProducedSinceQuery(dialect, product.name, times.dayAgo), 1, rows) && !rows.empty())
+            if (tablesOf.cycles && query(ProducedSinceQuery(dialect, product.name, times.dayAgo), 1, rows) &&
+                !rows.empty())
                 pool.producedLastDay = Count(rows.front(), 0);
             product.pool = pool;
         }

@@ -40,7 +40,8 @@ std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tabl
 
 // Status and count of each status of the pool.
 std::string PoolQuery(SqlDialect dialect, const std::string& product);
-// The MEIDs produced since then: one count.
+// The MEIDs written into handsets by the cycles that passed since then: one count. (The
+// pool's own M_ProductDate is a text of the form MM-DD-YYYY, which orders no times.)
 std::string ProducedSinceQuery(SqlDialect dialect, const std::string& product, const std::tm& since);
 // Workstation, station number and the four counts of YieldFigures, per station, of the
 // cycles that ended since then.

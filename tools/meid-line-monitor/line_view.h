@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// The pool of a product by status, and its MEIDs produced over the last 24 hours.
+// The pool of a product by status, and the MEIDs its passed cycles wrote over the last 24
+// hours.
 struct PoolFigures {
     long long free = 0;
     long long taken = 0;

@@ -9,7 +9,7 @@ bool Port(const std::string& text, int& port)
 {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0 || value > 65535)
         return false;
     port = value;
     return true;
@@ -118,7 +118,8 @@ std::string MonitorHelp()
            "  --user NAME           the login\n"
            "  --password-file FILE  the file whose first line is the password (else MEID_DB_PASSWORD)\n"
            "  --listen HOST:PORT    where to serve the page (default 127.0.0.1:8440, loopback only);\n"
-           "                        [::1]:8440 for IPv6, 0.0.0.0:8440 for every network\n"
+           "                        [::1]:8440 for IPv6, 0.0.0.0:8440 for every network, port 0 for\n"
+           "                        any free one (the address served is printed)\n"
            "  --refresh SECONDS     how often the page reloads itself (default 30)\n"
            "  --help, --version\n"
            "\n"

@@ -23,7 +23,8 @@ struct MonitorOptions {
 // "--name=value"), apart from --help, -h and --version.
 std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>& args, std::string& error);
 
-// host and port of "HOST:PORT" ("[::1]:8440" for an IPv6 address); false when it is none.
+// host and port of "HOST:PORT" ("[::1]:8440" for an IPv6 address; port 0 for any free one);
+// false when it is none.
 bool ParseListen(const std::string& text, std::string& host, int& port);
 
 // Whether host is a loopback address (127.0.0.0/8, ::1 or localhost).
