@@ -39,13 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ProductView product;
     product.name = parts.front();
     product.hasCycles = true;
-    product.pool = PoolOfRows(Rows(parts, 2));
+    product.pool = PoolOfRows(Rows(parts, 4));
     product.today = StationYieldsOfRows(Rows(parts, 6));
     product.week = product.today;
     product.hours = HourYieldsOfRows(Rows(parts, 7));
-    product.failures = FailuresOfRows(Rows(parts, 4));
+    product.failures = FailuresOfRows(Rows(parts, 3), Rows(parts, 4));
     product.measurements = MeasurementsOfRows(Rows(parts, 7));
-    product.stations = ActivityOfRows(Rows(parts, 4));
+    product.stations = ActivityOfRows(Rows(parts, 4), Rows(parts, 5));
+    product.weekAsOf = parts.front();
     view.lastCycles = CyclesOfRows(product.name, Rows(parts, 8));
     view.products.push_back(std::move(product));
     view.error = parts.back();

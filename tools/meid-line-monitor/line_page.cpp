@@ -235,6 +235,9 @@ std::string LinePage(const LineView& view, int refreshSeconds)
         if (product.hasCycles) {
             page += "<div class=\"charts\">" + YieldSection(product.name, "today", "Yield today", product.today) +
                     YieldSection(product.name, "week", "Yield of the last 7 days", product.week) + "</div>";
+            if (!product.weekAsOf.empty())
+                page += "<p class=\"when\">The last 7 days as counted at " + Escaped(product.weekAsOf) + " (every " +
+                        std::to_string(kWeekSeconds / 60) + " minutes); today's figures at every page.</p>";
             page += HourSection(product.hours);
             page += FailureSection(product.name, product.failures);
             page += MeasurementSection(product.name, product.measurements);

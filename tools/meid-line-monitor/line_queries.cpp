@@ -1,6 +1,8 @@
 // The monitor's queries; see line_queries.h.
 #include "line_queries.h"
 
+#include "cycle_json.h"
+
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -151,7 +153,9 @@ std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tabl
 
 std::string PoolQuery(SqlDialect dialect, const std::string& product)
 {
-    return "SELECT M_MEIDStat, COUNT(*) FROM " + Table(dialect, "MEIDBlock_", product) + " GROUP BY M_MEIDStat";
+    const std::string from = "(SELECT COUNT(*) FROM " + Table(dialect, "MEIDBlock_", product);
+    const std::string of = " WHERE M_Project = " + TextLiteral(product) + " AND M_MEIDStat = ";
+    return "SELECT " + from + of + "0), " + from + of + "1), " + from + of + "9), " + from + ")";
 }
 
 std::string ProducedSinceQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
@@ -170,12 +174,10 @@ std::string HourYieldQuery(SqlDialect dialect, const std::string& product, const
     return YieldQuery(dialect, product, since, "c.C_Workstation, c.C_Station, " + HourOf(dialect, "c.C_End"));
 }
 
-std::string FailureQuery(SqlDialect dialect, const std::string& product, const std::tm& midnight,
-                         const std::tm& weekStart)
+std::string FailureQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
 {
-    return "SELECT C_ErrCode, C_FailStep, SUM(CASE WHEN C_End >= " + Time(dialect, midnight) +
-           " THEN 1 ELSE 0 END), COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
-           " WHERE C_End >= " + Time(dialect, weekStart) + " AND C_Result <> 'PASS' GROUP BY C_ErrCode, C_FailStep";
+    return "SELECT C_ErrCode, C_FailStep, COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
+           " WHERE C_End >= " + Time(dialect, since) + " AND C_Result <> 'PASS' GROUP BY C_ErrCode, C_FailStep";
 }
 
 std::string MeasurementQuery(SqlDialect dialect, const std::string& product, int limit)
@@ -191,27 +193,21 @@ std::string LastCyclesQuery(SqlDialect dialect, const std::string& product, int 
                   " FROM " + Table(dialect, "Cycles_", product) + " ORDER BY C_End DESC, C_StartMs DESC, C_ID", limit);
 }
 
-std::string StationActivityQuery(SqlDialect dialect, const std::string& product, const std::tm& weekStart,
-                                 const std::tm& midnight)
+std::string StationActivityQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
 {
-    return "SELECT C_Workstation, C_Station, MAX(C_End), SUM(CASE WHEN C_End >= " + Time(dialect, midnight) +
-           " THEN 1 ELSE 0 END) FROM " + Table(dialect, "Cycles_", product) +
-           " WHERE C_End >= " + Time(dialect, weekStart) + " GROUP BY C_Workstation, C_Station";
+    return "SELECT C_Workstation, C_Station, MAX(C_End), COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
+           " WHERE C_End >= " + Time(dialect, since) + " GROUP BY C_Workstation, C_Station";
 }
 
 PoolFigures PoolOfRows(const ResultRows& rows)
 {
     PoolFigures pool;
-    for (const auto& row : rows) {
-        const long long n = Count(row, 1);
-        switch (Count(row, 0)) {
-        case 0: pool.free += n; break;
-        case 1: pool.taken += n; break;
-        case 2: pool.produced += n; break;
-        case 9: pool.inUse += n; break;
-        default: break;
-        }
-    }
+    if (rows.empty()) return pool;
+    const auto& row = rows.front();
+    pool.free = Count(row, 0);
+    pool.taken = Count(row, 1);
+    pool.inUse = Count(row, 2);
+    pool.produced = std::max(0LL, Count(row, 3) - pool.free - pool.taken - pool.inUse);
     return pool;
 }
 
@@ -232,10 +228,24 @@ std::vector<HourYield> HourYieldsOfRows(const ResultRows& rows)
     return yields;
 }
 
-std::vector<FailureCount> FailuresOfRows(const ResultRows& rows)
+std::vector<FailureCount> FailuresOfRows(const ResultRows& today, const ResultRows& week)
 {
+    std::map<std::pair<std::string, std::string>, FailureCount> byCause;
+    for (const auto& row : week) {
+        FailureCount& f = byCause[{Cell(row, 0), Cell(row, 1)}];
+        f.week += Count(row, 2);
+    }
+    for (const auto& row : today) {
+        FailureCount& f = byCause[{Cell(row, 0), Cell(row, 1)}];
+        f.today += Count(row, 2);
+        f.week = std::max(f.week, f.today); // the week's counts may be some minutes old
+    }
     std::vector<FailureCount> failures;
-    for (const auto& row : rows) failures.push_back({Cell(row, 0), Cell(row, 1), Count(row, 2), Count(row, 3)});
+    for (auto& [cause, f] : byCause) {
+        f.errorNumber = cause.first;
+        f.step = cause.second;
+        failures.push_back(f);
+    }
     std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) {
         return std::tie(b.week, a.errorNumber, a.step) < std::tie(a.week, b.errorNumber, b.step);
     });
@@ -260,15 +270,24 @@ std::vector<CycleRow> CyclesOfRows(const std::string& product, const ResultRows&
     return cycles;
 }
 
-std::vector<StationActivity> ActivityOfRows(const ResultRows& rows)
+std::vector<StationActivity> ActivityOfRows(const ResultRows& today, const ResultRows& week)
 {
+    std::map<StationKey, StationActivity> byStation;
+    const auto note = [&](const auto& row, bool ofToday) {
+        StationActivity& s = byStation[StationOf(row, 0)];
+        s.station = StationOf(row, 0);
+        s.lastEnd = std::max(s.lastEnd, Cell(row, 2)); // "YYYY-MM-DD HH:MM:SS" orders as text
+        if (ofToday) s.cyclesToday = Count(row, 3);
+    };
+    for (const auto& row : week) note(row, false);
+    for (const auto& row : today) note(row, true);
     std::vector<StationActivity> stations;
-    for (const auto& row : rows) stations.push_back({StationOf(row, 0), Cell(row, 2), Count(row, 3)});
-    std::sort(stations.begin(), stations.end(), [](const auto& a, const auto& b) { return a.station < b.station; });
+    for (auto& [key, s] : byStation) stations.push_back(std::move(s));
     return stations;
 }
 
-LineView ReadLineView(SqlDialect dialect, const std::tm& now, const QueryRunner& run)
+LineView ReadLineView(SqlDialect dialect, const std::tm& now, const QueryRunner& run, WeekCache& cache,
+                      int maxAgeSeconds)
 {
     LineView view;
     view.now = now;
@@ -280,6 +299,14 @@ LineView ReadLineView(SqlDialect dialect, const std::tm& now, const QueryRunner&
         if (view.error.empty()) view.error = why;
         return false;
     };
+    std::tm current = now;
+    current.tm_isdst = -1;
+    const std::time_t nowSeconds = std::mktime(&current);
+    const std::string weekStart = IsoTime(times.weekStart);
+    if (cache.weekStart != weekStart || std::difftime(nowSeconds, cache.readAt) >= maxAgeSeconds ||
+        std::difftime(nowSeconds, cache.readAt) < 0) {
+        cache = {nowSeconds, weekStart, {}};
+    }
     ResultRows rows;
     if (!query(TableListQuery(dialect), 1, rows)) return view;
     std::vector<std::string> tables;
@@ -287,7 +314,7 @@ LineView ReadLineView(SqlDialect dialect, const std::tm& now, const QueryRunner&
     for (const ProductTables& tablesOf : ProductsOfTables(tables)) {
         ProductView product;
         product.name = tablesOf.name;
-        if (tablesOf.pool && query(PoolQuery(dialect, product.name), 2, rows)) {
+        if (tablesOf.pool && query(PoolQuery(dialect, product.name), 4, rows)) {
             PoolFigures pool = PoolOfRows(rows);
             if (tablesOf.cycles && query(ProducedSinceQuery(dialect, product.name, times.dayAgo), 1, rows) &&
                 !rows.empty())
@@ -296,16 +323,26 @@ LineView ReadLineView(SqlDialect dialect, const std::tm& now, const QueryRunner&
         }
         product.hasCycles = tablesOf.cycles;
         if (tablesOf.cycles) {
+            const bool readWeek = cache.products.count(product.name) == 0;
+            WeekRows& week = cache.products[product.name];
+            if (readWeek) {
+                query(StationYieldQuery(dialect, product.name, times.weekStart), 6, week.yields);
+                query(FailureQuery(dialect, product.name, times.weekStart), 3, week.failures);
+                query(StationActivityQuery(dialect, product.name, times.weekStart), 4, week.stations);
+            }
+            product.week = StationYieldsOfRows(week.yields);
+            std::tm readAt{};
+            localtime_r(&cache.readAt, &readAt);
+            product.weekAsOf = IsoTime(readAt);
             if (query(StationYieldQuery(dialect, product.name, times.midnight), 6, rows))
                 product.today = StationYieldsOfRows(rows);
-            if (query(StationYieldQuery(dialect, product.name, times.weekStart), 6, rows))
-                product.week = StationYieldsOfRows(rows);
             if (query(HourYieldQuery(dialect, product.name, times.midnight), 7, rows))
                 product.hours = HourYieldsOfRows(rows);
-            if (query(FailureQuery(dialect, product.name, times.midnight, times.weekStart), 4, rows))
-                product.failures = FailuresOfRows(rows);
-            if (query(StationActivityQuery(dialect, product.name, times.weekStart, times.midnight), 4, rows))
-                product.stations = ActivityOfRows(rows);
+            ResultRows today;
+            query(FailureQuery(dialect, product.name, times.midnight), 3, today);
+            product.failures = FailuresOfRows(today, week.failures);
+            query(StationActivityQuery(dialect, product.name, times.midnight), 4, today);
+            product.stations = ActivityOfRows(today, week.stations);
             if (query(LastCyclesQuery(dialect, product.name, kLastCycles), 8, rows))
                 for (CycleRow& cycle : CyclesOfRows(product.name, rows)) view.lastCycles.push_back(std::move(cycle));
         }
@@ -313,6 +350,7 @@ LineView ReadLineView(SqlDialect dialect, const std::tm& now, const QueryRunner&
             product.measurements = MeasurementsOfRows(rows);
         view.products.push_back(std::move(product));
     }
+    if (!view.error.empty()) cache.products.clear(); // read whole again next time
     std::stable_sort(view.lastCycles.begin(), view.lastCycles.end(),
                      [](const CycleRow& a, const CycleRow& b) { return a.end > b.end; });
     if (view.lastCycles.size() > static_cast<std::size_t>(kLastCycles)) view.lastCycles.resize(kLastCycles);

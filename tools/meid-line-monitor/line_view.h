@@ -86,6 +86,7 @@ struct ProductView {
     bool hasCycles = false;          // the product has a table of cycles
     std::vector<StationYield> today;
     std::vector<StationYield> week;
+    std::string weekAsOf;         // when the week's figures were counted
     std::vector<HourYield> hours; // today's, by station and hour
     std::vector<FailureCount> failures;
     std::vector<MeasurementPoint> measurements; // newest first
@@ -102,5 +103,7 @@ struct LineView {
 // The number of last cycles the page shows, and of measurements per product its charts take.
 constexpr int kLastCycles = 50;
 constexpr int kLastMeasurements = 200;
+// How long the figures of the last seven days are shown before they are counted again.
+constexpr int kWeekSeconds = 5 * 60;
 // A station that has not finished a cycle for this long is idle.
 constexpr int kIdleSeconds = 10 * 60;

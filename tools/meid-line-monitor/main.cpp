@@ -47,13 +47,15 @@ bool ReadPassword(const MonitorOptions& options, std::string& password)
     return true;
 }
 
-QHttpServerResponse PageResponse(const MonitorLogin& login, int refreshSeconds)
+QHttpServerResponse PageResponse(const MonitorLogin& login, int refreshSeconds, WeekCache& week)
 {
     const std::tm now = LocalNow();
-    const LineView view = ReadLineView(MonitorDialect(), now,
-                                       [&](const std::string& query, int columns, ResultRows& rows, std::string& why) {
-                                           return RunMonitorQuery(login, query, columns, rows, why);
-                                       });
+    const LineView view = ReadLineView(
+        MonitorDialect(), now,
+        [&](const std::string& query, int columns, ResultRows& rows, std::string& why) {
+            return RunMonitorQuery(login, query, columns, rows, why);
+        },
+        week, kWeekSeconds);
     const std::string page = view.products.empty() && !view.error.empty()
                                  ? ErrorPage("The database cannot be read now: " + view.error, now, refreshSeconds)
                                  : LinePage(view, refreshSeconds);
@@ -101,8 +103,9 @@ int main(int argc, char** argv)
     }
     QHttpServer server;
     const int refresh = options->refreshSeconds;
+    WeekCache week;
     server.route("/", QHttpServerRequest::Method::Get,
-                 [&login, refresh](const QHttpServerRequest&) { return PageResponse(login, refresh); });
+                 [&login, refresh, &week](const QHttpServerRequest&) { return PageResponse(login, refresh, week); });
     auto* tcp = new QTcpServer(&app);
     if (!tcp->listen(address, static_cast<quint16>(options->port))) {
         std::fprintf(stderr,
