@@ -61,7 +61,8 @@ bool Run(const std::string& statement)
 // The numbers 0 to count - 1 as column i of a FROM clause's source.
 std::string Series(SqlDialect dialect, long count)
 {
-    if (dialect == SqlDialect::kPostgresql) return "generate_series(0, " + std::to_string(count - 1) + ") AS s(i)";
+    if (dialect == SqlDialect::kPostgresql)
+        return "generate_series(CAST(0 AS bigint), " + std::to_string(count - 1) + ") AS s(i)";
     return "(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count - 1) +
            ") SELECT i FROM n) s";
 }

@@ -2,8 +2,8 @@
 // on one product (one handset fails its SPC check and is tested again), the monitor
 // serves the database, and headless Chromium loads the page. The figures the browser shows
 // equal the database's own counts: the pool by status, the station's yield of the day, the
-// failed cycles, the cycles per station and the measurements drawn. A screenshot of the
-// page is kept for the README.
+// failed cycles, the cycles per station and the measurements drawn. The screenshot of the
+// page on SQLite is the README's.
 #include "station_line.h"
 
 #include "cycle_statements.h"
@@ -269,10 +269,10 @@ TEST_P(MonitorBrowserTest, ShowsTheFiguresOfTheDatabaseInTheBrowser)
     const std::regex idle("<td>" + product_ + "</td>(<td>[^<]*</td>){2}<td[^>]*>[0-9]+</td><td class=\"idle\"");
     EXPECT_FALSE(std::regex_search(dom, idle));
 
-    const fs::path shots = MONITOR_SCREENSHOT_DIR;
-    fs::create_directories(shots);
-    const fs::path shot =
-        shots / (std::string("line-monitor-") + (GetParam() == Backend::kSqlite ? "sqlite" : "postgresql") + ".png");
+    // The SQLite line's page is the README's (written to docs/screens by every run).
+    const fs::path shot = GetParam() == Backend::kSqlite ? fs::path(MONITOR_README_SCREEN)
+                                                         : fs::path(MONITOR_SCREENSHOT_DIR) / "line-monitor-postgresql.png";
+    fs::create_directories(shot.parent_path());
     fs::remove(shot);
     Output(browser + "--window-size=1280,1500 --screenshot=" + shot.string() + " " + address);
     EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 10000u) << shot;
