@@ -118,7 +118,7 @@ bool Fill(const Target& t)
             " SELECT C_ID, 3, C_SN, C_Station, C_End, 'power-on current', 40 + C_StartMs % 13, 'mA', 20, 80, 'PASS' "
             "FROM " +
             cycles) &&
-        Run("ANALYZE");
+        Run(t.dialect == SqlDialect::kPostgresql ? "VACUUM ANALYZE" : "ANALYZE"); // as autovacuum leaves it
     if (ok) std::printf("%s: %ld cycles filled in %.0f s\n", t.name.c_str(), kCycles, Milliseconds(started) / 1000);
     return ok;
 }

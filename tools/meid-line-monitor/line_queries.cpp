@@ -40,11 +40,14 @@ std::string HourOf(SqlDialect dialect, const std::string& column)
     return "CONVERT(varchar(13), " + column + ", 120)";
 }
 
+// The handset of a cycle c: its serial number, or the cycle itself when it has none.
+const char* const kUnit = "CASE WHEN c.C_SN IS NULL OR c.C_SN = '' THEN c.C_ID ELSE c.C_SN END";
+
 // The yield counts of the cycles c of table that ended since then, grouped by groupBy.
 std::string YieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since, const std::string& groupBy)
 {
     const std::string table = Table(dialect, "Cycles_", product);
-    const std::string unit = "CASE WHEN c.C_SN IS NULL OR c.C_SN = '' THEN c.C_ID ELSE c.C_SN END";
+    const std::string unit = kUnit;
     const std::string first = "NOT EXISTS (SELECT 1 FROM " + table +
                               " e WHERE e.C_SN = c.C_SN AND c.C_SN <> '' AND (e.C_StartMs < c.C_StartMs OR "
                               "(e.C_StartMs = c.C_StartMs AND e.C_ID < c.C_ID)))";
@@ -169,6 +172,16 @@ std::string StationYieldQuery(SqlDialect dialect, const std::string& product, co
     return YieldQuery(dialect, product, since, "c.C_Workstation, c.C_Station");
 }
 
+std::string UnitsQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
+{
+    const std::string unit = kUnit;
+    return "SELECT c.C_Workstation, c.C_Station, COUNT(DISTINCT " + unit +
+           "), COUNT(DISTINCT CASE WHEN c.C_Result = "
+           "'PASS' THEN " +
+           unit + " END) FROM " + Table(dialect, "Cycles_", product) + " c WHERE c.C_End >= " + Time(dialect, since) +
+           " GROUP BY c.C_Workstation, c.C_Station";
+}
+
 std::string HourYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
 {
     return YieldQuery(dialect, product, since, "c.C_Workstation, c.C_Station, " + HourOf(dialect, "c.C_End"));
@@ -225,6 +238,23 @@ std::vector<HourYield> HourYieldsOfRows(const ResultRows& rows)
     for (const auto& row : rows) yields.push_back({StationOf(row, 0), Cell(row, 2), YieldOf(row, 3)});
     std::sort(yields.begin(), yields.end(),
               [](const auto& a, const auto& b) { return std::tie(a.station, a.hour) < std::tie(b.station, b.hour); });
+    return yields;
+}
+
+std::vector<StationYield> DayYields(const std::vector<HourYield>& hours, const ResultRows& units)
+{
+    std::map<StationKey, YieldFigures> byStation;
+    for (const HourYield& h : hours) {
+        byStation[h.station].firstCycles += h.yield.firstCycles;
+        byStation[h.station].firstPassed += h.yield.firstPassed;
+    }
+    for (const auto& row : units) {
+        YieldFigures& y = byStation[StationOf(row, 0)];
+        y.units = Count(row, 2);
+        y.unitsPassed = Count(row, 3);
+    }
+    std::vector<StationYield> yields;
+    for (const auto& [station, yield] : byStation) yields.push_back({station, yield});
     return yields;
 }
 
@@ -334,10 +364,11 @@ LineView ReadLineView(SqlDialect dialect, const std::tm& now, const QueryRunner&
             std::tm readAt{};
             localtime_r(&cache.readAt, &readAt);
             product.weekAsOf = IsoTime(readAt);
-            if (query(StationYieldQuery(dialect, product.name, times.midnight), 6, rows))
-                product.today = StationYieldsOfRows(rows);
+            // Today's first cycles are the sums of its hours'; its handsets are counted once.
             if (query(HourYieldQuery(dialect, product.name, times.midnight), 7, rows))
                 product.hours = HourYieldsOfRows(rows);
+            if (query(UnitsQuery(dialect, product.name, times.midnight), 4, rows))
+                product.today = DayYields(product.hours, rows);
             ResultRows today;
             query(FailureQuery(dialect, product.name, times.midnight), 3, today);
             product.failures = FailuresOfRows(today, week.failures);

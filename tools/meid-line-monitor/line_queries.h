@@ -49,6 +49,9 @@ std::string ProducedSinceQuery(SqlDialect dialect, const std::string& product, c
 // Workstation, station number and the four counts of YieldFigures, per station, of the
 // cycles that ended since then.
 std::string StationYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since);
+// Workstation, station number, handsets and handsets with a passed cycle, per station, of
+// the cycles that ended since then.
+std::string UnitsQuery(SqlDialect dialect, const std::string& product, const std::tm& since);
 // The same per station and hour of the end ("YYYY-MM-DD HH" as the third column).
 std::string HourYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since);
 // Error number, failing step and number of the cycles that failed since then.
@@ -67,6 +70,9 @@ std::string StationActivityQuery(SqlDialect dialect, const std::string& product,
 PoolFigures PoolOfRows(const ResultRows& rows);
 std::vector<StationYield> StationYieldsOfRows(const ResultRows& rows);
 std::vector<HourYield> HourYieldsOfRows(const ResultRows& rows);
+// The yield per station of a day: its first cycles summed over its hours, its handsets as
+// UnitsQuery counted them.
+std::vector<StationYield> DayYields(const std::vector<HourYield>& hours, const ResultRows& units);
 // The failures of today's rows and the week's, together.
 std::vector<FailureCount> FailuresOfRows(const ResultRows& today, const ResultRows& week);
 std::vector<MeasurementPoint> MeasurementsOfRows(const ResultRows& rows);

@@ -270,8 +270,9 @@ TEST_P(MonitorBrowserTest, ShowsTheFiguresOfTheDatabaseInTheBrowser)
     EXPECT_FALSE(std::regex_search(dom, idle));
 
     // The SQLite line's page is the README's (written to docs/screens by every run).
-    const fs::path shot = GetParam() == Backend::kSqlite ? fs::path(MONITOR_README_SCREEN)
-                                                         : fs::path(MONITOR_SCREENSHOT_DIR) / "line-monitor-postgresql.png";
+    const fs::path shot = GetParam() == Backend::kSqlite
+                              ? fs::path(MONITOR_README_SCREEN)
+                              : fs::path(MONITOR_SCREENSHOT_DIR) / "line-monitor-postgresql.png";
     fs::create_directories(shot.parent_path());
     fs::remove(shot);
     Output(browser + "--window-size=1280,1500 --screenshot=" + shot.string() + " " + address);
