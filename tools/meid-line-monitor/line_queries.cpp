@@ -43,18 +43,35 @@ std::string HourOf(SqlDialect dialect, const std::string& column)
 // The handset of a cycle c: its serial number, or the cycle itself when it has none.
 const char* const kUnit = "CASE WHEN c.C_SN IS NULL OR c.C_SN = '' THEN c.C_ID ELSE c.C_SN END";
 
-// The yield counts of the cycles c of table that ended since then, grouped by groupBy.
-std::string YieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since, const std::string& groupBy)
+// The yield counts of the cycles c of table that ended since then, grouped by the
+// expressions of groupBy: the handsets counted per group, joined to the first cycles among
+// them (found by a NOT EXISTS in the WHERE clause, which servers run as an anti-join over
+// the index of each handset's cycles).
+std::string YieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since,
+                       const std::vector<std::string>& groupBy)
 {
     const std::string table = Table(dialect, "Cycles_", product);
     const std::string unit = kUnit;
-    const std::string first = "NOT EXISTS (SELECT 1 FROM " + table +
-                              " e WHERE e.C_SN = c.C_SN AND c.C_SN <> '' AND (e.C_StartMs < c.C_StartMs OR "
-                              "(e.C_StartMs = c.C_StartMs AND e.C_ID < c.C_ID)))";
     const std::string pass = "c.C_Result = 'PASS'";
-    return "SELECT " + groupBy + ", SUM(CASE WHEN " + first + " THEN 1 ELSE 0 END), SUM(CASE WHEN " + pass + " AND " +
-           first + " THEN 1 ELSE 0 END), COUNT(DISTINCT " + unit + "), COUNT(DISTINCT CASE WHEN " + pass + " THEN " +
-           unit + " END) FROM " + table + " c WHERE c.C_End >= " + Time(dialect, since) + " GROUP BY " + groupBy;
+    std::string groups, named, outer, on;
+    for (std::size_t i = 0; i < groupBy.size(); ++i) {
+        const std::string g = "g" + std::to_string(i);
+        groups += (i > 0 ? ", " : "") + groupBy[i];
+        named += groupBy[i] + " AS " + g + ", ";
+        outer += "u." + g + ", ";
+        on += (i > 0 ? " AND " : "") + std::string("(f.") + g + " = u." + g + " OR (f." + g + " IS NULL AND u." + g +
+              " IS NULL))";
+    }
+    const std::string range = " FROM " + table + " c WHERE c.C_End >= " + Time(dialect, since);
+    const std::string units = "SELECT " + named + "COUNT(DISTINCT " + unit + ") AS n, COUNT(DISTINCT CASE WHEN " +
+                              pass + " THEN " + unit + " END) AS p" + range + " GROUP BY " + groups;
+    const std::string first = "SELECT " + named + "COUNT(*) AS n, SUM(CASE WHEN " + pass + " THEN 1 ELSE 0 END) AS p" +
+                              range + " AND NOT EXISTS (SELECT 1 FROM " + table +
+                              " e WHERE e.C_SN = c.C_SN AND c.C_SN <> '' AND (e.C_StartMs < c.C_StartMs OR "
+                              "(e.C_StartMs = c.C_StartMs AND e.C_ID < c.C_ID))) GROUP BY " +
+                              groups;
+    return "SELECT " + outer + "COALESCE(f.n, 0), COALESCE(f.p, 0), u.n, u.p FROM (" + units + ") u LEFT JOIN (" +
+           first + ") f ON " + on;
 }
 
 std::string Cell(const std::vector<std::optional<std::string>>& row, std::size_t column)
@@ -169,7 +186,7 @@ std::string ProducedSinceQuery(SqlDialect dialect, const std::string& product, c
 
 std::string StationYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
 {
-    return YieldQuery(dialect, product, since, "c.C_Workstation, c.C_Station");
+    return YieldQuery(dialect, product, since, {"c.C_Workstation", "c.C_Station"});
 }
 
 std::string UnitsQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
@@ -184,7 +201,7 @@ std::string UnitsQuery(SqlDialect dialect, const std::string& product, const std
 
 std::string HourYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
 {
-    return YieldQuery(dialect, product, since, "c.C_Workstation, c.C_Station, " + HourOf(dialect, "c.C_End"));
+    return YieldQuery(dialect, product, since, {"c.C_Workstation", "c.C_Station", HourOf(dialect, "c.C_End")});
 }
 
 std::string FailureQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
