@@ -59,8 +59,9 @@ std::string YieldQuery(SqlDialect dialect, const std::string& product, const std
         groups += (i > 0 ? ", " : "") + groupBy[i];
         named += groupBy[i] + " AS " + g + ", ";
         outer += "u." + g + ", ";
-        on += (i > 0 ? " AND " : "") + std::string("(f.") + g + " = u." + g + " OR (f." + g + " IS NULL AND u." + g +
-              " IS NULL))";
+        // An equality of texts (a NULL as empty), which every server can hash.
+        on += (i > 0 ? " AND " : "") + std::string("COALESCE(CAST(f.") + g +
+              " AS varchar(255)), '') = COALESCE(CAST(u." + g + " AS varchar(255)), '')";
     }
     const std::string range = " FROM " + table + " c WHERE c.C_End >= " + Time(dialect, since);
     const std::string units = "SELECT " + named + "COUNT(DISTINCT " + unit + ") AS n, COUNT(DISTINCT CASE WHEN " +
