@@ -61,10 +61,11 @@ std::string CreateTable(SqlDialect dialect, const std::string& table, const Colu
     return "CREATE TABLE IF NOT EXISTS " + quoted + " (" + list + ")";
 }
 
-std::string CreateIndex(SqlDialect dialect, const std::string& table, const char* column)
+// The index named after table and suffix, on columns (the column suffix names when none are given).
+std::string CreateIndex(SqlDialect dialect, const std::string& table, const char* suffix, const char* columns = nullptr)
 {
-    const std::string name = table + "_" + column;
-    const std::string on = " ON " + Quote(dialect, table) + " (" + column + ")";
+    const std::string name = table + "_" + suffix;
+    const std::string on = " ON " + Quote(dialect, table) + " (" + (columns != nullptr ? columns : suffix) + ")";
     if (dialect == SqlDialect::kSqlServer)
         return "IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = " + TextLiteral(name) +
                " AND object_id = OBJECT_ID(" + TextLiteral(table) + ")) CREATE INDEX " + Quote(dialect, name) + on;
@@ -148,12 +149,13 @@ std::vector<std::string> CycleTableStatements(SqlDialect dialect, const std::str
 {
     const std::string cycles = "Cycles_" + product;
     const std::string measurements = "Measurements_" + product;
-    return {CreateTable(dialect, cycles, kCycleColumns, "C_ID"),
-            CreateIndex(dialect, cycles, "C_End"),
+    return {CreateTable(dialect, cycles, kCycleColumns, "C_ID"), CreateIndex(dialect, cycles, "C_End"),
             CreateIndex(dialect, cycles, "C_SN"),
             CreateTable(dialect, measurements, kMeasurementColumns, "X_Cycle, X_Step"),
-            CreateIndex(dialect, measurements, "X_Datetime"),
-            CreateIndex(dialect, measurements, "X_SN")};
+            CreateIndex(dialect, measurements, "X_Datetime"), CreateIndex(dialect, measurements, "X_SN"),
+            // A handset's cycles in their order, read from the index alone: whether a cycle is
+            // its first, for each cycle the yield counts.
+            CreateIndex(dialect, cycles, "C_SN_C_StartMs", "C_SN, C_StartMs, C_ID")};
 }
 
 std::vector<std::string> CycleRowStatements(SqlDialect dialect, const CycleRecord& record)
