@@ -828,7 +828,7 @@ TEST_P(DatabaseWriteTest, ScannedMeidWhoseWriteMayHaveReachedAHandsetIsRefusedTo
     bench_.Station().Set("AutoAllocateMEID", "0");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Run({"DELETE FROM " + Table("Project_"), "DELETE FROM " + Table("MEIDReserve_")});
+        Run({"DELETE FROM " + Table("Project_"), "DELETE FROM \"MEIDReserve\""});
         verdicts_.clear();
         NewHandset(0);
         std::vector<std::string> second;
@@ -884,7 +884,7 @@ TEST_P(DatabaseWriteTest, ReservedMeidPassesTheRetestOfItsHandset)
     EXPECT_EQ(verdicts_, (std::vector<std::string>{"FAIL", "PASS"}));
     EXPECT_EQ(InHandset(), kFirst);
     EXPECT_EQ(Records(), (std::vector<std::string>{Meid15(kFirst) + "|" + kSn}));
-    EXPECT_EQ(Count(Table("MEIDReserve_")), 0);
+    EXPECT_EQ(Count("\"MEIDReserve\""), 0);
 }
 
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info)
