@@ -4,6 +4,7 @@
 #include "sqllib.h"
 
 #include "library_state.h"
+#include "line_statements.h"
 #include "pool_fixture.h"
 #include "pool_statements.h"
 #include "scripted_odbc.h"
@@ -19,6 +20,7 @@
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace {
@@ -582,6 +584,28 @@ TEST_P(AllocateTest, RecordsOfAnMeidAreFoundByIndex)
     }
     if (GetParam() == Backend::kPostgresql) Run("RESET enable_seqscan");
     ASSERT_EQ(SQL_CreateTable("Old"), SQLLIB_OK) << "an index found already is kept";
+}
+
+// The line lookups of the duplicate check read each product's tables through their
+// indexes: the records by MEID, the reservations and the other pools by their keys, the
+// serial number by its key; no table is read whole, however many handsets the products hold.
+TEST_P(AllocateTest, LineLookupsGoThroughTheIndexes)
+{
+    ASSERT_EQ(SQL_CreateTable("P2"), SQLLIB_OK);
+    const Dialect dialect = GetParam() == Backend::kSqlite ? Dialect::kSqlite : Dialect::kPostgresql;
+    const std::string meid = "'" + Meid("A1000000", 1) + "'";
+    std::string query = RecordLookup(dialect, "Project_P1", false) + " UNION ALL " +
+                        RecordLookup(dialect, "Project_P2", true) + " UNION ALL " + ReservationLookup(dialect) +
+                        " UNION ALL " + PoolRowLookup(dialect, "MEIDBlock_P2", 2) + " UNION ALL " +
+                        SerialLookup(dialect, "Project_P1");
+    for (const std::string& value :
+         std::vector<std::string>{meid, meid, "'P1'", meid, meid, "'a" + meid.substr(2), "'SN1'"})
+        query.replace(query.find('?'), 1, value);
+    if (GetParam() == Backend::kPostgresql) Run("SET enable_seqscan = off");
+    const std::string plan = Plan(query);
+    if (GetParam() == Backend::kPostgresql) Run("RESET enable_seqscan");
+    for (const char* index : {"RecordMEID_P1", "RecordMEID_P2"}) EXPECT_THAT(plan, HasSubstr(index)) << plan;
+    EXPECT_THAT(plan, Not(HasSubstr(GetParam() == Backend::kSqlite ? "SCAN " : "Seq Scan"))) << plan;
 }
 
 // Every pool operation with the Nth call of the database layer failing, for every N up to
