@@ -126,19 +126,22 @@ std::optional<std::vector<Lookup>> Lookups(Dialect dialect, const std::string& p
     const std::string pool = TableName(ProductionTables()[1], product);
     const std::string reservations = TableName(GuardTables()[0], "");
     const std::string oldReservations = OldReserveTableName(product);
+    const std::string recordsOfAny = TableName(ProductionTables()[0], "");
+    const std::string poolOfAny = TableName(ProductionTables()[1], "");
+    const std::string oldReservationsOfAny = OldReserveTableName("");
     std::vector<Lookup> lookups{{RecordLookup(dialect, records, false), {meid}}};
     StatementValues forms;
     for (std::string& form : MeidCaseForms(meid)) forms.emplace_back(std::move(form));
     for (const auto& [name, columns] : *tables) {
-        if (Begins(dialect, name, "Project_") && !SameTableName(dialect, name, records) &&
+        if (Begins(dialect, name, recordsOfAny) && !SameTableName(dialect, name, records) &&
             Holds(columns, {"m_sn", "m_imeimeid"}))
             lookups.push_back({RecordLookup(dialect, name, true), {meid}});
         else if (SameTableName(dialect, name, reservations) && Holds(columns, {"s_meid", "s_sn", "s_project"}))
             lookups.push_back({ReservationLookup(dialect), {product, meid}});
-        else if (Begins(dialect, name, "MEIDReserve_") && Holds(columns, {"s_meid", "s_sn"}))
+        else if (Begins(dialect, name, oldReservationsOfAny) && Holds(columns, {"s_meid", "s_sn"}))
             lookups.push_back(
                 {OldReservationLookup(dialect, name, !SameTableName(dialect, name, oldReservations)), {meid}});
-        else if (Begins(dialect, name, "MEIDBlock_") && !SameTableName(dialect, name, pool) &&
+        else if (Begins(dialect, name, poolOfAny) && !SameTableName(dialect, name, pool) &&
                  Holds(columns, {"m_meid", "m_meidstat", "m_sn"}))
             lookups.push_back({PoolRowLookup(dialect, name, forms.size()), forms});
     }
