@@ -19,10 +19,8 @@
 #include "meid_text.h"
 #include "message_box.h"
 #include "odbc_statement.h"
-#include "pool_index.h"
 #include "pool_operations.h"
 #include "pool_runner.h"
-#include "pool_statements.h"
 #include "table_schema.h"
 
 #include <algorithm>
