@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -294,6 +295,28 @@ TEST_P(DuplicateTest, LineWide)
             EXPECT_THAT(Boxes()[0], StartsWith("Warning / MEID = " + meid + " 重号\n 此MEID号码已经写入SN为"));
         }
     }
+}
+
+// An MEID whose manufacturer code is all letters has 256 letter-case forms, looked up in
+// every other product's pool: with many products the lookups take more than one statement
+// (SQL Server binds 2,100 parameters at most), and a row in the last product's pool is
+// still found.
+TEST_P(DuplicateTest, ManyProductsPoolsInMoreThanOneStatement)
+{
+    const std::string meid = Meid("ABCDEFAB", 1);
+    std::string mixed = meid;
+    for (std::size_t i = 0; i < 8; i += 2)
+        mixed[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(mixed[i])));
+    for (int p = 2; p <= 10; ++p) ASSERT_EQ(CreateTables(("P" + std::to_string(p)).c_str()), 0);
+    Run("INSERT INTO " + Quoted("MEIDBlock_P9") + " (M_Project, M_MEID, M_MEIDStat) VALUES ('P9', '" + mixed + "', 2)");
+    char buffer[16] = {};
+    std::memcpy(buffer, meid.c_str(), 14);
+    char serial[20] = "SN1";
+    ScriptedOdbc::statements.clear();
+    EXPECT_EQ(SQLCheckDuplicate(buffer, serial, "P1"), -1);
+    EXPECT_GE(std::count_if(ScriptedOdbc::statements.begin(), ScriptedOdbc::statements.end(),
+                            [](const std::string& s) { return s.find("UNION ALL") != std::string::npos; }),
+              2);
 }
 
 class StatusTest : public PoolTest {};
