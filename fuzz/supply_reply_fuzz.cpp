@@ -47,9 +47,7 @@ InstrumentError error;
 }
 
 void Delay(double) {}
-void MessagePopup(const std::string&, const std::string&)
-{
-}
+void MessagePopup(const std::string&, const std::string&) {}
 
 int TS_viPrintf(ViSession, const char*, InstrumentError&)
 {

@@ -21,10 +21,7 @@ int HexValue(char c)
 
 // ASCII classes, whatever the process's locale: in some locales bytes above 127 are letters.
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c)
-{
-    return HexValue(c) >= 0;
-}
+bool IsHex(char c) { return HexValue(c) >= 0; }
 bool IsAlnum(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Tests the first n characters; a terminator fails every class, so nothing past it is read.

@@ -199,9 +199,8 @@ void CFG_FileRead()
         if (const std::string problem = ProductNameProblem(word); !word.empty() && !problem.empty()) {
             MessagePopup("Warning", "cfg.cfg names the product \"" + std::string(word) + "\", whose name " + problem +
                                         "; a product name is 1 to 31 printable characters without blanks, '[', ']', "
-                                        "'/' or '\\'. Rename the folder " +
-                                        ProjectDir + "/config/" + std::string(word) +
-                                        " and its files, and the name in cfg.cfg.");
+                                        "'/' or '\\'. Rename the folder " + ProjectDir + "/config/" +
+                                        std::string(word) + " and its files, and the name in cfg.cfg.");
             return;
         }
     }

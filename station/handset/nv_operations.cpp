@@ -13,8 +13,8 @@
 
 #include "diag_packets.h"
 #include "link_idle.h"
-#include "meid.h"
 #include "nv_items.h"
+#include "meid.h"
 
 QLIB_HANDLE MobileHandle = 0;
 
@@ -197,7 +197,9 @@ int Read_MEID(QLIB_HANDLE handle, char* meid, int attempts)
     if (meid == nullptr) return 0;
     ItemBytes data{};
     switch (ReadItem(handle, diag::kNvMeid, data, attempts, OnNeverWritten::kStop)) {
-    case NvResult::kNeverWritten: std::memcpy(meid, "00000000000000", 15); return 1;
+    case NvResult::kNeverWritten:
+        std::memcpy(meid, "00000000000000", 15);
+        return 1;
     case NvResult::kDone:
         BytesToTextMsbFirst(data, 7, meid);
         return 1;

@@ -1,10 +1,10 @@
 // Result file names, record headers and records, and their appending; see result_file.h.
 #include "result_file.h"
 
-#include "cycle_state.h"
 #include "date_time.h"
 #include "descriptor.h"
 #include "file_replace.h"
+#include "cycle_state.h"
 #include "meid.h"
 #include "meid_text.h"
 #include "settings.h"

@@ -90,8 +90,8 @@ void InstallCycleCallbacks()
 
 void ShowStationTitle()
 {
-    const std::string title =
-        std::string(ProdInfo.ProjectName) + (ProdInfo.Language == 1 ? " MEID Write Test" : " MEID写入测试站");
+    const std::string title = std::string(ProdInfo.ProjectName) +
+                              (ProdInfo.Language == 1 ? " MEID Write Test" : " MEID写入测试站");
     SetCtrlCaption(Mainhandle(), MainPanel::kStationTitle, title);
 }
 

@@ -9,8 +9,8 @@
 #include "cycle_state.h"
 #include "local_store.h"
 #include "main_window.h"
-#include "meid.h"
 #include "meid_panels.h"
+#include "meid.h"
 #include "message_box.h"
 #include "nv_operations.h"
 #include "panel.h"
@@ -48,7 +48,8 @@ int DoWriteMEID_NoServer()
         const int made = StoreNewMEIDRecord(ScanMEID, &problem);
         if (made == 0) return FailStep(RowTextOf(Row::MeidDuplicated));
         if (made != 1) return StoreFails(problem);
-        if (WriteMEID(MobileHandle, ScanMEID, 3) != 1) return FailStep(RowTextOf(Row::WriteMeidFail));
+        if (WriteMEID(MobileHandle, ScanMEID, 3) != 1)
+            return FailStep(RowTextOf(Row::WriteMeidFail));
         PassStep(RowTextOf(Row::WriteMeid, ScanMEID));
 
         char readBack[16] = {};

@@ -1,8 +1,8 @@
 // The station's statement texts; see station_statements.h.
 #include "station_statements.h"
 
-#include "meid_case.h"
 #include <cstdio>
+#include "meid_case.h"
 
 namespace {
 

@@ -33,8 +33,7 @@ protected:
             const auto it = aliases_.find(name);
             return it == aliases_.end() ? std::string() : it->second;
         });
-        SetMessageHandler(
-            [this](const std::string& title, const std::string& text) { messages_.push_back(title + " / " + text); });
+        SetMessageHandler([this](const std::string& title, const std::string& text) { messages_.push_back(title + " / " + text); });
         error = {};
         ProdInfo.Language = 1;
         SetWaitClock(WaitClock::kTest);
