@@ -43,9 +43,14 @@ std::string BlockInfoTable(Dialect dialect)
     return Quoted(dialect, 4, "");
 }
 
-std::string ReserveTable(Dialect dialect, const std::string& product)
+std::string ReserveTable(Dialect dialect)
 {
-    return QuoteIdentifier(dialect, TableName(GuardTables()[0], product));
+    return QuoteIdentifier(dialect, TableName(GuardTables()[0], ""));
+}
+
+std::string OldReserveTable(Dialect dialect, const std::string& product)
+{
+    return QuoteIdentifier(dialect, OldReserveTableName(product));
 }
 
 std::string ReworkLogTable(Dialect dialect)
@@ -118,19 +123,19 @@ std::string ReworkDeleteStatement(Dialect dialect, const std::string& product)
     return "DELETE FROM " + ProductionTable(dialect, product) + " WHERE UPPER(M_IMEIMEID) = ?";
 }
 
-std::string ReservationDeleteStatement(Dialect dialect, const std::string& product)
+std::string ReservationDeleteStatement(Dialect dialect)
 {
-    return "DELETE FROM " + ReserveTable(dialect, product) + " WHERE S_MEID = ?";
+    return "DELETE FROM " + ReserveTable(dialect) + " WHERE S_MEID = ? AND S_Project = ?";
+}
+
+std::string OldReservationDeleteStatement(Dialect dialect, const std::string& product)
+{
+    return "DELETE FROM " + OldReserveTable(dialect, product) + " WHERE S_MEID = ?";
 }
 
 std::string SerialOfMeidQuery(Dialect dialect, const std::string& product)
 {
     return "SELECT M_SN FROM " + ProductionTable(dialect, product) + " WHERE UPPER(M_IMEIMEID) = ?";
-}
-
-std::string ReservedSerialQuery(Dialect dialect, const std::string& product)
-{
-    return "SELECT S_SN FROM " + ReserveTable(dialect, product) + " WHERE S_MEID = ?";
 }
 
 std::string MeidOfSerialQuery(Dialect dialect, const std::string& product)

@@ -98,6 +98,7 @@ constexpr ColumnDefinition kBlockInfo[] = {
 constexpr ColumnDefinition kMeidReserve[] = {
     {"S_MEID", "nvarchar(15)", true},
     {"S_SN", "nvarchar(50)", false},
+    {"S_Project", "nvarchar(36)", false},
     {"S_Datetime", "nvarchar(30)", false},
 };
 
@@ -112,7 +113,7 @@ constexpr ColumnDefinition kReworkLog[] = {
 const std::array<TableDefinition, 2>& GuardTables()
 {
     static const std::array<TableDefinition, 2> tables = {{
-        {"MEIDReserve", true, kMeidReserve},
+        {"MEIDReserve", false, kMeidReserve},
         {"ReworkLog", false, kReworkLog},
     }};
     return tables;
@@ -151,4 +152,9 @@ std::string TableName(const TableDefinition& table, std::string_view product)
         name += product;
     }
     return name;
+}
+
+std::string OldReserveTableName(std::string_view product)
+{
+    return "MEIDReserve_" + std::string(product);
 }
