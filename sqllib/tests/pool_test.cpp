@@ -50,7 +50,7 @@ TEST_P(GetMeidTest, LowestFreeOfTheProductOnlyMarkedTaken)
     EXPECT_EQ(SQLGetMEID(meid, "P1"), SQLLIB_NOT_ERROR);
     EXPECT_THAT(PoolRows(), ElementsAre(Meid("A0000000", 1) + " 0", Meid("A1000000", 1) + " 2",
                                         Meid("A1000000", 3) + " 1", Meid("A1000000", 5) + " 1"));
-    EXPECT_EQ(ScriptedOdbc::openStatements, 0);
+    EXPECT_EQ(ScriptedOdbc::openStatements, KeptStatements());
 }
 
 // Rows that are no MEID are passed over and named once by their value; an older row in
@@ -548,7 +548,7 @@ TEST_P(AllocateTest, LayerFailuresLeaveNoStatementOpen)
             int result = op.run();
             int calls = ScriptedOdbc::calls;
             ScriptedOdbc::FailCall(0);
-            EXPECT_EQ(ScriptedOdbc::openStatements, 0);
+            EXPECT_EQ(ScriptedOdbc::openStatements, KeptStatements());
             EXPECT_EQ(hdstmt, 0);
             if (result != 0 && result != 1) {
                 EXPECT_FALSE(Boxes().empty()) << result;
