@@ -403,7 +403,7 @@ TEST_P(AllocateTest, OverlapWithAnyProductsPoolInEitherCase)
 // same call again completes it.
 TEST_P(AllocateTest, PartialBlockIsRecordedAsFarAsItCameAndCompletedByTheSameCall)
 {
-    // Stopped after its first two batches: the call is made as the tool makes it when
+    // Stopped after its first part: the call is made as the tool makes it when
     // interrupted, on the block's first part.
     ASSERT_EQ(Allocate(0x0000, 0x07CF), SQLLIB_OK);
     EXPECT_THAT(Blocks(), ElementsAre("WO1 " + Meid("A1000000", 0) + " " + Meid("A1000000", 0x7CF) + " 2000"));
