@@ -317,5 +317,13 @@ int AllocateMeid(char* startMeid, char* endMeid, const char* project, const char
     for (long n = block.reached + 1; n <= block.last; n += batch) {
         if (!inserter.Insert(n, std::min(block.last, n + batch - 1))) return InsertFailed(MEIDtableField.M_MEID);
     }
+    // Until autovacuum comes by, PostgreSQL plans the claims of a pool it holds no
+    // statistics of by guesswork: measured 12 to 20 ms a claim on a new pool of 5,000
+    // rows, 0.5 ms once analysed. A login that does not own the table is only warned, and
+    // the block is in the pool either way.
+    if (dialect == Dialect::kPostgresql) {
+        OpenStatement s;
+        if (RunWith(s, AnalyzePoolStatement(dialect, block.product), {})) ReleaseStatement(s);
+    }
     return 0;
 }

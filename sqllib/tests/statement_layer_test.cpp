@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -36,6 +38,18 @@ protected:
     {
         auto s = OdbcStatement::Create(*CurrentConnection());
         ASSERT_TRUE(s && s->ExecuteDirect(text)) << text << ": " << LastDatabaseError();
+    }
+
+    // A second connection to the test's SQLite file, as another station opens one.
+    std::unique_ptr<OdbcConnection> OtherSqliteConnection()
+    {
+        auto env = OdbcEnvironment::Create();
+        const auto drivers = env ? env->Drivers() : std::nullopt;
+        if (!drivers) return nullptr;
+        const auto driver = std::find_if(drivers->begin(), drivers->end(),
+                                         [](const std::string& d) { return d.find("SQLite3") != std::string::npos; });
+        if (driver == drivers->end()) return nullptr;
+        return OdbcConnection::Open(std::move(env), "DRIVER={" + *driver + "};Database=" + server.substr(7) + ";", 5);
     }
 
     bool Insert(const std::string& meid, int stat, const std::string& note)
@@ -148,6 +162,30 @@ TEST_P(StatementLayerTest, StatementsArePreparedOncePerConnection)
     EXPECT_EQ(hdstmt, 0);
 }
 
+// A kept query holds no snapshot between its runs: each sees what another connection
+// committed meanwhile (the duplicate check sees the other stations' records).
+TEST_P(StatementLayerTest, KeptQuerySeesOtherConnectionsCommits)
+{
+    if (GetParam() != Backend::kSqlite) GTEST_SKIP() << "a server's statement sees every earlier commit";
+    auto count = [] {
+        OpenStatement s;
+        char text[16] = {};
+        int status = 0;
+        if (!RunWith(s, "SELECT COUNT(*) FROM pool WHERE stat = ?", {7})) return std::string("failed");
+        s->BindColumnText(1, sizeof text, text, &status);
+        const bool fetched = s->NumberOfRecords() == 1 && s->FetchRecord(1);
+        return ReleaseStatement(s) && fetched ? std::string(text) : std::string("failed");
+    };
+    auto other = OtherSqliteConnection();
+    ASSERT_TRUE(other) << LastDatabaseError();
+    EXPECT_EQ(count(), "0");
+    for (const char* expected : {"1", "2"}) {
+        auto insert = OdbcStatement::Create(*other);
+        ASSERT_TRUE(insert && insert->ExecuteDirect("INSERT INTO pool (meid, stat) VALUES ('x', 7)"));
+        EXPECT_EQ(count(), expected);
+    }
+}
+
 // The library's writers of one SQLite file take turns at its lock file: a transaction
 // holds the turn until it ends, a statement while it runs, a query not at all.
 TEST_P(StatementLayerTest, SqliteWritersTakeTurns)
@@ -184,14 +222,7 @@ TEST_P(StatementLayerTest, SqliteWritersTakeTurns)
         OdbcTransaction t(*CurrentConnection());
         ASSERT_TRUE(t.Begin() && Insert("A000000000233A1", 1, "first"));
         other = std::thread([&] {
-            auto env = OdbcEnvironment::Create();
-            const auto drivers = env->Drivers();
-            const auto driver = std::find_if(drivers->begin(), drivers->end(), [](const std::string& d) {
-                return d.find("SQLite3") != std::string::npos;
-            });
-            ASSERT_NE(driver, drivers->end());
-            auto connection =
-                OdbcConnection::Open(std::move(env), "DRIVER={" + *driver + "};Database=" + server.substr(7) + ";", 5);
+            auto connection = OtherSqliteConnection();
             ASSERT_TRUE(connection);
             connection->QueueWriters(server.substr(7));
             auto s = OdbcStatement::Create(*connection);
