@@ -35,8 +35,8 @@ MEIDTableRecord MEIDtableField = {};
 namespace {
 
 // Rows per INSERT and transaction: SQL Server takes 2,100 parameters; on SQLite and
-// PostgreSQL 5,000 measured fastest (a million rows in about 1.05 times SQLite's one
-// INSERT ... SELECT; psqlODBC drops the connection at 8,000).
+// PostgreSQL 5,000 measured fastest of 1,000, 2,500 and 5,000 (psqlODBC drops the
+// connection at 8,000).
 long RowsPerInsert(Dialect dialect)
 {
     return dialect == Dialect::kSqlServer ? 1000 : 5000;
