@@ -18,8 +18,18 @@
 // Last, one cycle without a handset shows how long the link waits for answers that never
 // come.
 //
+// Then the same for the allocated cycle (the MEID taken from the pool, checked, marked
+// produced and recorded) on a fresh SQLite file and, when MEID_TEST_POSTGRESQL names a
+// server, on PostgreSQL: there the floor holds the time the cycle spent inside the
+// database library's calls as well (the database's own work, its commits' fsyncs among
+// them), and each cycle is a new handset with a serial number of its own.
+//
 //   build/default/bench/cycle_bench [cycles]     (at least 50, default 60)
+#include "station_database.h"
 #include "station_fixture.h"
+#include "test_support.h"
+
+#include "sqllib.h"
 
 #include "delay.h"
 #include "diag_frame.h"
@@ -49,17 +59,67 @@ using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
 int gFsyncs = 0;
+double gLibrarySeconds = 0; // inside the database library's calls
+int gInLibrary = 0;
+
+// Runs the database library's call of that name, its time counted in gLibrarySeconds.
+template <typename Function, typename... Args>
+int InLibrary(const char* name, Args... args)
+{
+    static const auto real = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    const auto start = Clock::now();
+    ++gInLibrary;
+    const int result = real(args...);
+    --gInLibrary;
+    if (gInLibrary == 0) gLibrarySeconds += Seconds(Clock::now() - start).count();
+    return result;
+}
 
 } // namespace
 
 // Every fsync of this program, the station's included, is counted on its way to the C
-// library's.
+// library's; those of the database library are its own work, timed with its calls.
 extern "C" int fsync(int fd)
 {
     using Fsync = int (*)(int);
     static const auto real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
-    ++gFsyncs;
+    if (gInLibrary == 0) ++gFsyncs;
     return real(fd);
+}
+
+// The database library's calls of a cycle, timed on their way to the library.
+extern "C" int SQLGetMEID(char* meid, const char* project)
+{
+    return InLibrary<int (*)(char*, const char*)>("SQLGetMEID", meid, project);
+}
+extern "C" int SQLCheckDuplicate(char* meid, char* readSn, const char* project)
+{
+    return InLibrary<int (*)(char*, char*, const char*)>("SQLCheckDuplicate", meid, readSn, project);
+}
+extern "C" int SQLSubmitMEID(char* meid, const char* project)
+{
+    return InLibrary<int (*)(char*, const char*)>("SQLSubmitMEID", meid, project);
+}
+extern "C" int SQL_RunSQLInstance(const char* statement)
+{
+    return InLibrary<int (*)(const char*)>("SQL_RunSQLInstance", statement);
+}
+extern "C" int SQL_GetMEIDBlockFromSQL(const char* project, const char* condition, MEIDBlockRecord* record, int index,
+                                       int* count)
+{
+    return InLibrary<int (*)(const char*, const char*, MEIDBlockRecord*, int, int*)>("SQL_GetMEIDBlockFromSQL", project,
+                                                                                     condition, record, index, count);
+}
+extern "C" int SQL_GetMEIDBlockInfoFromSQL(const char* condition, MEIDBlockInfoRecord* record, int index, int* count)
+{
+    return InLibrary<int (*)(const char*, MEIDBlockInfoRecord*, int, int*)>("SQL_GetMEIDBlockInfoFromSQL", condition,
+                                                                            record, index, count);
+}
+extern "C" int SQL_GetProjectFromSQL(const char* project, const char* condition, ProjectRecord* record, int index,
+                                     int* count)
+{
+    return InLibrary<int (*)(const char*, const char*, ProjectRecord*, int, int*)>("SQL_GetProjectFromSQL", project,
+                                                                                   condition, record, index, count);
 }
 
 namespace {
@@ -75,6 +135,7 @@ struct Cycle {
     int paints = 0;          // paints of the window from Enter to the verdict
     double paintCpu = 0;     // processor seconds of those paints
     double late = 0;         // the latest end of a wait after its deadline
+    double library = 0;      // seconds inside the database library's calls
     WaitTally waits;
     int roundTrips = 0;
     int queries = 0;
@@ -203,24 +264,32 @@ double Median(const std::vector<Cycle>& cycles, Field field)
     return Percentile(values, 0.5);
 }
 
-// One cycle for a fresh MEID on a handset made empty again; the operator types first and
-// lets the window settle, then the clock runs from Enter to the verdict.
-Cycle RunCycle(StationBench& bench, unsigned serial)
+// One cycle on a handset made empty again. Stand-alone, for a fresh MEID: the operator
+// types first and lets the window settle, then the clock runs from Enter to the verdict.
+// Allocated, for a new handset (a serial number of its own): from the click on Start.
+Cycle RunCycle(StationBench& bench, unsigned serial, bool allocated = false)
 {
     bench.Handset().EraseItem(1943);
     bench.Handset().SetProcessCtrl({1, 1, 0, 0, 0, 0, 0, 0});
     char meid[16];
     std::snprintf(meid, sizeof meid, "A0000000%06X", serial % 0x1000000u);
-    bench.TypeMeid(meid);
+    if (allocated) {
+        auto digit = [&](int at) { return static_cast<std::uint8_t>((serial >> (4 * at)) & 0xF); };
+        bench.Handset().SetSerialNumber({1, 2, digit(4), digit(3), digit(2), digit(1), digit(0)});
+    } else {
+        bench.TypeMeid(meid);
+    }
     Delay(0.05);
     bench.Handset().ClearRequests();
     bench.Supply().ClearCommands();
     TakeWaitTally();
     gFsyncs = 0;
+    gLibrarySeconds = 0;
     const PaintTally paintsBefore = PaintTallySoFar();
 
     const auto start = Clock::now();
-    bench.PressEnter();
+    if (allocated) bench.ClickStart();
+    else bench.PressEnter();
     const double elapsed = Seconds(Clock::now() - start).count();
     const PaintTally paintsAfter = PaintTallySoFar();
 
@@ -233,7 +302,13 @@ Cycle RunCycle(StationBench& bench, unsigned serial)
     c.paints = paintsAfter.paints - paintsBefore.paints;
     c.paintCpu = paintsAfter.cpuSeconds - paintsBefore.cpuSeconds;
     c.late = c.waits.maxLateSeconds;
-    if (bench.Verdict() != "PASS") Fail(std::string("a cycle did not pass (") + meid + ")");
+    c.library = gLibrarySeconds;
+    if (bench.Verdict() != "PASS") {
+        std::string rows;
+        for (const TableRow& row : bench.Table())
+            if (row.result != "PASS") rows += "; " + row.text + " " + row.result;
+        Fail(std::string("a cycle did not pass (") + (allocated ? "allocated" : meid) + rows + ")");
+    }
     if (c.waits.retries > 0) Fail("a cycle took a retry wait (" + std::to_string(c.waits.retries) + "): not counted");
     for (const auto& request : bench.Handset().Requests()) {
         if (!request.answered) Fail("the handset left a request of the cycle unanswered");
@@ -243,7 +318,7 @@ Cycle RunCycle(StationBench& bench, unsigned serial)
     for (const std::string& message : messages) (message.find('?') != std::string::npos ? c.queries : c.writes)++;
 
     c.floor = HandsetRoundTrips(bench.Handset().LinkPath(), c.roundTrips) +
-              SupplyMessages(bench.Supply().Port(), messages) + Fsyncs(bench.ProgramDir(), c.fsyncs);
+              SupplyMessages(bench.Supply().Port(), messages) + Fsyncs(bench.ProgramDir(), c.fsyncs) + c.library;
     return c;
 }
 
@@ -265,32 +340,16 @@ double MissingHandsetCycle(StationBench& bench)
     return elapsed - waits.seconds;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Prints the figures of the measured cycles; whether the aim is met.
+bool Report(const std::vector<Cycle>& measured)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const int cycles = argc > 1 ? std::atoi(argv[1]) : kDefaultCycles;
-    if (cycles < kMinCycles) Fail("at least " + std::to_string(kMinCycles) + " cycles");
-
-    StationBench bench;
-    bench.UseRealClock();
-    std::vector<Cycle> measured;
-    double missingHandset = 0;
-    const int result = bench.RunOperator([&] {
-        unsigned serial = 0x100000;
-        RunCycle(bench, serial++); // warm-up: files made, caches filled
-        for (int i = 0; i < cycles; ++i) measured.push_back(RunCycle(bench, serial++));
-        missingHandset = MissingHandsetCycle(bench);
-    });
-    if (result != 0 || static_cast<int>(measured.size()) != cycles) Fail("the station did not run");
-
     std::vector<double> own;
     for (const Cycle& c : measured) own.push_back(c.own);
     const Cycle& first = measured.front();
     const double ownMedian = Percentile(own, 0.5);
     const double ownP90 = Percentile(own, 0.9);
     const double floor = Median(measured, [](const Cycle& c) { return c.floor; });
+    const double library = Median(measured, [](const Cycle& c) { return c.library; });
     const double waitCpu = Median(measured, [](const Cycle& c) { return c.waitCpu; });
     const double waitPaintCpu = Median(measured, [](const Cycle& c) { return c.waitPaintCpu; });
     const double paints = Median(measured, [](const Cycle& c) { return c.paints; });
@@ -299,19 +358,91 @@ int main(int argc, char** argv)
     double latest = 0;
     for (const Cycle& c : measured) latest = std::max(latest, c.late);
 
-    std::printf("cycles measured            %d (after 1 warm-up), all passed, no retry wait\n", cycles);
+    std::printf("cycles measured            %zu (after 1 warm-up), all passed, no retry wait\n", measured.size());
     std::printf("waits asked per cycle      %d, %.3f s in all (the station's own wait calls)\n", first.waits.waits,
                 first.waits.seconds);
     std::printf("own time (cycle - waits)   median %.2f ms, p90 %.2f ms\n", ownMedian * 1e3, ownP90 * 1e3);
-    std::printf("floor                      median %.2f ms (%d round trips, %d queries, %d writes, %d fsyncs)\n",
+    std::printf("floor                      median %.2f ms (%d round trips, %d queries, %d writes, %d fsyncs",
                 floor * 1e3, first.roundTrips, first.queries, first.writes, first.fsyncs);
-    std::printf("ratio own / floor          %.2f (median over median)\n", ownMedian / floor);
+    if (library > 0) std::printf(", %.2f ms in the database library", library * 1e3);
+    std::printf(")\n");
+    std::printf("ratio own / floor          %.2f (median over median), %.2f ms of the station's own beyond it\n",
+                ownMedian / floor, (ownMedian - floor) * 1e3);
     std::printf("paints per cycle           median %.0f, %.2f ms of processor time\n", paints, paintCpu * 1e3);
     std::printf("processor time in waits    median %.2f ms per cycle waiting, %.2f ms painting\n", waitCpu * 1e3,
                 waitPaintCpu * 1e3);
     std::printf("wait end past deadline     median %.3f ms, at most %.3f ms\n", late * 1e3, latest * 1e3);
-    std::printf("cycle without a handset    %.3f s beyond its waits (unanswered version requests)\n", missingHandset);
     const bool met = ownMedian <= 3 * floor && ownP90 <= 0.020 && waitCpu < 0.005;
     std::printf("aim (median <= 3 x floor, p90 <= 20 ms, waits < 5 ms processor)  %s\n", met ? "met" : "NOT met");
+    std::fflush(stdout);
+    return met;
+}
+
+// cycles allocated cycles of a station connected to a fresh database of backend, on a
+// pool larger than they take.
+void AllocatedCycles(Backend backend, const char* name, int cycles)
+{
+    StationDatabase database;
+    {
+        const SetUpLock lock;
+        const std::string problem = SetUpStationDatabase(backend, database);
+        if (!problem.empty()) Fail(std::string(name) + ": " + problem);
+    }
+    StationBench bench("66309D", "BENCH");
+    bench.UseRealClock();
+    StationFolder& station = bench.Station();
+    station.Set("ConnectServer", "1");
+    station.Set("AutoAllocateMEID", "1");
+    station.SetCommon("LabelPrinter", "file:" + (bench.ProgramDir() / "label.out").string());
+    station.SetProductLine("ServerName", database.server);
+    station.SetProductLine("UserID", database.user);
+    station.SetProductLine("Password", database.password);
+    WriteTextFile((bench.ProgramDir() / "config" / "BENCH" / "label_BENCH.txt").string(), "<MEIDC>\r\n");
+    char start[16] = "A0000000100000";
+    char end[16] = "A0000000100FFF";
+    if (SQLConnect(database.server.c_str(), "REVEZA", database.user.c_str(), database.password.c_str()) != 0 ||
+        SQL_CreateTable("BENCH") != 0 || SQLAllocateMEID(start, end, "BENCH", "BENCH") != 0)
+        Fail(std::string(name) + ": the pool cannot be made");
+    SQLDisConnect();
+    std::vector<Cycle> measured;
+    const int result = bench.RunOperator([&] {
+        unsigned serial = 0x200000;
+        RunCycle(bench, serial++, true);
+        for (int i = 0; i < cycles; ++i) measured.push_back(RunCycle(bench, serial++, true));
+    });
+    if (result != 0 || static_cast<int>(measured.size()) != cycles)
+        Fail(std::string(name) + ": the station did not run");
+    std::printf("\nallocated cycle, %s\n", name);
+    Report(measured);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const int cycles = argc > 1 ? std::atoi(argv[1]) : kDefaultCycles;
+    if (cycles < kMinCycles) Fail("at least " + std::to_string(kMinCycles) + " cycles");
+
+    std::vector<Cycle> measured;
+    double missingHandset = 0;
+    {
+        StationBench bench;
+        bench.UseRealClock();
+        const int result = bench.RunOperator([&] {
+            unsigned serial = 0x100000;
+            RunCycle(bench, serial++); // warm-up: files made, caches filled
+            for (int i = 0; i < cycles; ++i) measured.push_back(RunCycle(bench, serial++));
+            missingHandset = MissingHandsetCycle(bench);
+        });
+        if (result != 0 || static_cast<int>(measured.size()) != cycles) Fail("the station did not run");
+    }
+    std::printf("stand-alone cycle\n");
+    Report(measured);
+    std::printf("cycle without a handset    %.3f s beyond its waits (unanswered version requests)\n", missingHandset);
+
+    AllocatedCycles(Backend::kSqlite, "SQLite", cycles);
+    if (std::getenv("MEID_TEST_POSTGRESQL") != nullptr) AllocatedCycles(Backend::kPostgresql, "PostgreSQL", cycles);
+    else std::printf("\nallocated cycle, PostgreSQL: skipped (no MEID_TEST_POSTGRESQL server)\n");
     return 0;
 }

@@ -4,7 +4,11 @@
 //      1,000,000 rows without the pool index (aim: 100 times faster or more);
 //   2. SQLAllocateMEID of a 100,000-MEID block, against inserting row by row with a
 //      commit per row (aim: 50 times faster or more; the row-by-row form is timed on
-//      its first 5,000 rows, per MEID);
+//      its first 5,000 rows, per MEID); SQLAllocateMEID of 1,000,000 MEIDs against the
+//      database's own bulk path filling the same table with as many rows of the same
+//      shape (PostgreSQL: COPY from psql, and one INSERT ... SELECT generate_series;
+//      SQLite: one INSERT ... SELECT transaction over a recursive series) (aim: within
+//      1.3 times the faster);
 //   3. claims per second and each claim's p50 and p99 of 1, 8, 32 and 64 station
 //      processes on one pool larger than their claims, counted from the moment all are
 //      connected, against the claim statement itself run as fast as the database allows
@@ -13,7 +17,7 @@
 //      the pool produced against a fresh pool (aim: at least half);
 //   4. SQLCheckDuplicate with 1,000,000 production records against none (aim: at most
 //      twice the time).
-// The last line says whether the aims of 3 and 4 are met.
+// The last line of each database says which aims of 2 to 4 are met and which not.
 // The SQLite file lies in a temporary folder; PostgreSQL is the server named by
 // MEID_TEST_POSTGRESQL (host:port, MEID_TEST_POSTGRESQL_USER, _PASSWORD), skipped without.
 //
@@ -76,8 +80,9 @@ std::string Table(const Target& t, const std::string& product)
 // Each pool has a manufacturer code of its own: an MEID is one handset's across all pools.
 std::string Prefix(const std::string& product)
 {
-    static const std::vector<std::string> products = {"Small", "Big", "Alloc", "C1",   "C8",    "C32", "C64",  "L1",
-                                                      "L8",    "L32", "L64",   "Full", "Fresh", "Dup", "NoDup"};
+    static const std::vector<std::string> products = {"Small", "Big", "Alloc", "C1",   "C8",   "C32",
+                                                      "C64",   "L1",  "L8",    "L32",  "L64",  "Full",
+                                                      "Fresh", "Dup", "NoDup", "Mill", "Copy", "Series"};
     auto at = std::find(products.begin(), products.end(), product);
     char prefix[9] = {};
     std::snprintf(prefix, sizeof prefix, "A00002%02X", static_cast<unsigned>(at - products.begin()));
@@ -101,6 +106,54 @@ bool MakePool(const Target& t, const std::string& product, long size, long free)
     std::snprintf(last, sizeof last, "%s%06lX", Prefix(product).c_str(), size - free);
     if (!Run("UPDATE " + Table(t, product) + " SET M_MEIDStat = 2 WHERE M_MEID < '" + last + "'")) return false;
     return t.name != "PostgreSQL" || Run("VACUUM ANALYZE " + Table(t, product));
+}
+
+// The PostgreSQL server of t as psql's options; its password goes by the environment,
+// never on a command line.
+std::string PsqlOptions(const Target& t)
+{
+    const std::string server = t.server.substr(std::strlen("postgresql:"));
+    setenv("PGPASSWORD", t.password.c_str(), 1);
+    return " -h " + server.substr(0, server.rfind(':')) + " -p " + server.substr(server.rfind(':') + 1) + " -U " +
+           t.user + " " + t.database;
+}
+
+// Seconds of the database's own bulk path putting count free rows of product's prefix,
+// of the shape SQLAllocateMEID writes, into its pool table: with copy, psql's COPY of a
+// file made beforehand (PostgreSQL); otherwise one INSERT ... SELECT over a series of
+// serials in one transaction. -1 on failure.
+double BulkTime(const Target& t, const std::string& product, long count, bool copy, const std::string& folder)
+{
+    const std::string pool = Table(t, product);
+    const std::string columns = " (M_Project, M_MEID, M_MEIDStat, M_AllocatedTime) ";
+    const std::string time = "2026-01-01 00:00:00";
+    if (copy) {
+        const std::string file = folder + "/pool.csv";
+        {
+            std::ofstream out(file);
+            char meid[32] = {};
+            for (long i = 0; i < count; ++i) {
+                std::snprintf(meid, sizeof meid, "%.8s%06X0", Prefix(product).c_str(),
+                              static_cast<unsigned>(i & 0xFFFFFF));
+                out << product << ',' << meid << ",0," << time << '\n';
+            }
+        }
+        const std::string command = "psql -q -v ON_ERROR_STOP=1" + PsqlOptions(t) + " -c '\\copy \"MEIDBlock_" +
+                                    product + "\"" + columns + "FROM " + file + " WITH (FORMAT csv)' >/dev/null";
+        auto start = Clock::now();
+        if (std::system(command.c_str()) != 0) return -1;
+        return Seconds(start);
+    }
+    const std::string n = std::to_string(count - 1);
+    const std::string select =
+        t.name == "PostgreSQL"
+            ? "SELECT '" + product + "', '" + Prefix(product) + "' || lpad(upper(to_hex(i)), 6, '0') || '0', 0, '" +
+                  time + "' FROM generate_series(0, " + n + ") AS i"
+            : "WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < " + n + ") SELECT '" + product +
+                  "', printf('" + Prefix(product) + "%06X0', i), 0, '" + time + "' FROM s";
+    auto start = Clock::now();
+    if (!Run("BEGIN") || !Run("INSERT INTO " + pool + columns + select) || !Run("COMMIT")) return -1;
+    return Seconds(start);
 }
 
 // Seconds per SQLGetMEID over count calls.
@@ -229,14 +282,8 @@ double BareClaims(const Target& t, const std::string& product, int clients, int 
                               << " WHERE M_MEIDStat = 0 AND M_Project = '" << product
                               << "' ORDER BY M_MEID LIMIT 128)) AND M_MEIDStat = 0 ORDER BY M_MEID LIMIT 1 FOR UPDATE "
                                  "SKIP LOCKED) AND M_MEIDStat = 0 RETURNING M_MEID;\n";
-        const std::string server = t.server.substr(std::strlen("postgresql:"));
-        const std::string host = server.substr(0, server.rfind(':'));
-        const std::string port = server.substr(server.rfind(':') + 1);
-        // The password goes by the environment, never on a command line.
-        setenv("PGPASSWORD", t.password.c_str(), 1);
         command = "pgbench -n -c " + std::to_string(clients) + " -j " + std::to_string(clients) + " -t " +
-                  std::to_string(count) + " -f " + script + " -h " + host + " -p " + port + " -U " + t.user + " " +
-                  t.database + " 2>/dev/null";
+                  std::to_string(count) + " -f " + script + PsqlOptions(t) + " 2>/dev/null";
         FILE* out = popen(command.c_str(), "r");
         if (out == nullptr) return -1;
         std::string text;
@@ -324,14 +371,45 @@ bool Bench(const Target& t, const char* self, const std::string& folder)
     Report("SQLAllocateMEID, block of 100,000", batched, "s");
     Report("row by row, one commit per row (per 100,000, from 5,000)", rowByRow * 100000, "s");
     Report("ratio row by row / SQLAllocateMEID (aim: 50 or more)", rowByRow * 100000 / batched, "");
+    std::vector<std::string> aims;
+    auto aim = [&](const std::string& what, bool met, const std::string& measured) {
+        aims.push_back(what + (met ? ": met" : ": NOT met") + " (" + measured + ")");
+    };
+    auto ratio = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2fx", value);
+        return std::string(text);
+    };
+    {
+        if (SQL_CreateTable("Mill") != SQLLIB_OK || SQL_CreateTable("Series") != SQLLIB_OK) return false;
+        start = Clock::now();
+        if (!Allocate("Mill", 0, 999999)) return false;
+        const double million = Seconds(start);
+        const double series = BulkTime(t, "Series", 1000000, false, folder);
+        double limit = series;
+        Report("SQLAllocateMEID, block of 1,000,000", million, "s");
+        Report("one INSERT ... SELECT of a series, 1,000,000 rows", series, "s");
+        if (t.name == "PostgreSQL") {
+            if (SQL_CreateTable("Copy") != SQLLIB_OK) return false;
+            const double copied = BulkTime(t, "Copy", 1000000, true, folder);
+            Report("COPY from psql, 1,000,000 rows", copied, "s");
+            if (copied > 0 && (limit <= 0 || copied < limit)) limit = copied;
+        }
+        if (limit <= 0) return false;
+        Report("ratio SQLAllocateMEID / the faster bulk path (aim: at most 1.3)", million / limit, "");
+        aim("allocation of 1,000,000 within 1.3x of the bulk path", million / limit <= 1.3, ratio(million / limit));
+    }
     SQLDisConnect();
 
     if (!Connect(t)) return false;
-    // The pools' fill is written out first, so that no claim waits behind it.
-    if (t.name == "PostgreSQL") Run("CHECKPOINT");
+    // The pools' fill is vacuumed and written out first, so that no claim waits behind it
+    // or behind the autovacuum it would start.
+    if (t.name == "PostgreSQL" && (!Run("VACUUM ANALYZE") || !Run("CHECKPOINT"))) return false;
     std::printf("  %-10s %12s %10s %10s %14s %8s\n", "stations", "claims/s", "p50 ms", "p99 ms", "bare claims/s",
                 "ratio");
-    bool met = true;
+    bool within = true;
+    double worst = 0;
+    double p99At64 = 0;
     constexpr int kClaims = 2560;
     for (int stations : {1, 8, 32, 64}) {
         const std::string claimers = "C" + std::to_string(stations);
@@ -346,8 +424,16 @@ bool Bench(const Target& t, const char* self, const std::string& folder)
         std::printf("  %-10d %12.0f %10.2f %10.2f %14.0f %8.2f\n", stations, c.perSecond, c.p50 * 1e3, c.p99 * 1e3,
                     limit, limit / c.perSecond);
         std::fflush(stdout);
-        met = met && limit / c.perSecond <= 1.5;
-        if (stations == 64 && t.name == "PostgreSQL") met = met && c.p99 <= 0.05;
+        within = within && limit / c.perSecond <= 1.5;
+        worst = std::max(worst, limit / c.perSecond);
+        if (stations == 64) p99At64 = c.p99;
+    }
+    aim("claims within 1.5x of " + std::string(t.name == "PostgreSQL" ? "pgbench" : "bare sqlite3") + " at every count",
+        within, "worst " + ratio(worst));
+    if (t.name == "PostgreSQL") {
+        char measured[32];
+        std::snprintf(measured, sizeof measured, "%.1f ms", p99At64 * 1e3);
+        aim("p99 at most 50 ms at 64 stations", p99At64 <= 0.05, measured);
     }
     if (!MakePool(t, "Full", 100000, 1000) || SQL_CreateTable("Fresh") != SQLLIB_OK || !Allocate("Fresh", 0, 99999))
         return false;
@@ -357,7 +443,8 @@ bool Bench(const Target& t, const char* self, const std::string& folder)
     Report("claims per second, 8 stations, 99% of the pool produced", full.perSecond, "/s");
     Report("claims per second, 8 stations, fresh pool", fresh.perSecond, "/s");
     Report("ratio 99% produced / fresh (aim: at least 0.5)", full.perSecond / fresh.perSecond, "");
-    met = met && full.perSecond / fresh.perSecond >= 0.5;
+    aim("99% produced pool at least half of a fresh one", full.perSecond / fresh.perSecond >= 0.5,
+        ratio(full.perSecond / fresh.perSecond));
 
     if (SQL_CreateTable("Dup") != SQLLIB_OK || SQL_CreateTable("NoDup") != SQLLIB_OK || !AddRecords(t, "Dup", 1000000))
         return false;
@@ -367,10 +454,11 @@ bool Bench(const Target& t, const char* self, const std::string& folder)
     Report("SQLCheckDuplicate, no records", none * 1e3, "ms");
     Report("SQLCheckDuplicate, 1,000,000 records", million * 1e3, "ms");
     Report("ratio 1,000,000 / none (aim: at most 2)", million / none, "");
-    met = met && million / none <= 2;
+    aim("duplicate check at 1,000,000 within 2x of none", million / none <= 2, ratio(million / none));
     SQLDisConnect();
-    std::printf("  %s: the aims of the claims and of the duplicate check are %s\n", t.name.c_str(),
-                met ? "met" : "NOT met");
+    std::string line;
+    for (const std::string& a : aims) line += (line.empty() ? "" : "; ") + a;
+    std::printf("  %s: %s\n", t.name.c_str(), line.c_str());
     std::fflush(stdout);
     return true;
 }

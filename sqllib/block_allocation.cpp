@@ -1,8 +1,8 @@
 // SQLAllocateMEID: a block of MEIDs of one manufacturer code entered into a product's pool
 // as free rows, and its block record. An MEID is one handset's across all products: a
 // block holding any MEID of the pool of any product, in either letter case, is refused
-// before anything is written. The rows go in ascending order, in upper case, a thousand
-// to one prepared INSERT, each batch in one transaction with the block record, which is
+// before anything is written. The rows go in ascending order, in upper case, up to
+// 5,000 to one prepared INSERT (1,000 on SQL Server), each batch in one transaction with the block record, which is
 // made with the first batch and grown with every other: whatever stops an allocation (a
 // failure, an interrupt, a kill, a power cut), its record tells exactly which rows are in
 // the pool. The same call again continues a block that its record shows partial (the
@@ -32,9 +32,14 @@ MEIDTableRecord MEIDtableField = {};
 
 namespace {
 
-// Rows per INSERT: 1003 parameters and 1000 rows of VALUES, within what each of the
-// databases takes.
-constexpr long kRowsPerInsert = 1000;
+// Rows per INSERT and transaction: SQL Server takes 2,100 parameters; on SQLite and
+// PostgreSQL 5,000 measured fastest of 1,000, 2,500 and 5,000 (psqlODBC drops the
+// connection at 8,000).
+long RowsPerInsert(Dialect dialect)
+{
+    return dialect == Dialect::kSqlServer ? 1000 : 5000;
+}
+
 constexpr std::size_t kMaxWorkOrder = 10; // BlockInfo.M_WO
 
 // The prefix followed by serial as six upper-case hexadecimal digits and the check digit.
@@ -283,9 +288,17 @@ int AllocateMeid(char* startMeid, char* endMeid, const char* project, const char
         return 0;
     }
     PoolInserter inserter(dialect, block);
-    for (long n = block.reached + 1; n <= block.last; n += kRowsPerInsert) {
-        if (!inserter.Insert(n, std::min(block.last, n + kRowsPerInsert - 1)))
-            return InsertFailed(MEIDtableField.M_MEID);
+    const long batch = RowsPerInsert(dialect);
+    for (long n = block.reached + 1; n <= block.last; n += batch) {
+        if (!inserter.Insert(n, std::min(block.last, n + batch - 1))) return InsertFailed(MEIDtableField.M_MEID);
+    }
+    // Until autovacuum comes by, PostgreSQL plans the claims of a pool it holds no
+    // statistics of by guesswork: measured 12 to 20 ms a claim on a new pool of 5,000
+    // rows, 0.5 ms once analysed. A login that does not own the table is only warned, and
+    // the block is in the pool either way.
+    if (dialect == Dialect::kPostgresql) {
+        OpenStatement s;
+        if (RunWith(s, AnalyzePoolStatement(dialect, block.product), {})) ReleaseStatement(s);
     }
     return 0;
 }

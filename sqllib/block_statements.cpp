@@ -25,6 +25,11 @@ std::string BlockRecordQuery(Dialect dialect)
            " WHERE M_Project = ? AND M_StartMEID = ? AND M_WO = ?";
 }
 
+std::string AnalyzePoolStatement(Dialect dialect, const std::string& product)
+{
+    return "ANALYZE " + PoolTable(dialect, product);
+}
+
 std::string GrowBlockStatement(Dialect dialect)
 {
     return "UPDATE " + BlockInfoTable(dialect) +

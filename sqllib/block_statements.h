@@ -16,6 +16,9 @@ std::string PoolRangeCountQuery(Dialect dialect, const std::string& product);
 // M_EndMEID and M_AllocatedTime of the block record of a product, first MEID and work
 // order (parameters: M_Project, M_StartMEID, M_WO).
 std::string BlockRecordQuery(Dialect dialect);
+// Gathers the statistics of a product's pool table for PostgreSQL's planner (no
+// parameter).
+std::string AnalyzePoolStatement(Dialect dialect, const std::string& product);
 // Grows that block record (parameters: M_EndMEID, M_Quantity, then M_Project,
 // M_StartMEID, M_WO).
 std::string GrowBlockStatement(Dialect dialect);

@@ -21,6 +21,7 @@ public:
     // Watches the file at path, as it is now; false (and no watch) when it cannot be found.
     bool Watch(const std::string& path);
     bool Watching() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
 
     // Empty while the file is the one watched and can be written (or nothing is watched);
     // otherwise what is wrong, naming the file and what to do.

@@ -45,11 +45,19 @@ public:
     // Opens a statement on the open connection; false when there is none or the layer
     // refuses one (error recorded).
     bool Open();
+    // Opens the statement of text prepared on the open connection, kept there for the
+    // next use of the same text unless a call on it fails (OdbcConnection::TakePrepared).
+    bool OpenPrepared(const std::string& text);
     OdbcStatement* operator->() const { return statement_.get(); }
 
     // Releases the statement, storing the result in resCode and 0 in hdstmt.
     void Release();
 
 private:
+    OdbcConnection* Usable();
+    void Number();
+
     std::unique_ptr<OdbcStatement> statement_;
+    std::string preparedText_; // empty for a statement of its own
+    OdbcConnection* preparedOn_ = nullptr;
 };

@@ -65,6 +65,7 @@ void SetCurrentConnection(std::unique_ptr<OdbcConnection> connection, Dialect di
 
 void WatchDatabaseFile(DatabaseFile file)
 {
+    if (Current().connection && file.Watching()) Current().connection->QueueWriters(file.path());
     Current().file = std::move(file);
 }
 
@@ -97,6 +98,7 @@ void Reopen(Session& s)
                         LastDatabaseError();
         return;
     }
+    if (s.file.Watching()) fresh->QueueWriters(s.file.path());
     // The lost connection's handles go; the driver refuses to close it properly.
     s.connection = std::move(fresh);
     s.unreachable.clear();
@@ -128,7 +130,7 @@ std::unique_ptr<OdbcConnection> TakeCurrentConnection()
     return std::move(Current().connection);
 }
 
-bool OpenStatement::Open()
+OdbcConnection* OpenStatement::Usable()
 {
     Release();
     Session& s = Current();
@@ -137,30 +139,61 @@ bool OpenStatement::Open()
         if (!ServerAnswers(*s.connection) && ConnectionLost()) Reopen(s);
     }
     OdbcConnection* connection = CurrentConnection();
-    if (connection == nullptr) return false;
+    if (connection == nullptr) return nullptr;
     if (!Current().unreachable.empty()) {
         SetLastDatabaseError(Current().unreachable);
-        return false;
+        return nullptr;
     }
     if (!Current().fileProblem.empty()) {
         SetLastDatabaseError(Current().fileProblem);
-        return false;
+        return nullptr;
     }
-    statement_ = OdbcStatement::Create(*connection);
-    if (!statement_) return false;
+    return connection;
+}
+
+void OpenStatement::Number()
+{
+    Session& s = Current();
     // Numbers stay positive and never repeat an open one: there is only one at a time.
     s.lastStatementNumber = s.lastStatementNumber == 0x7fffffff ? 1 : s.lastStatementNumber + 1;
     hdstmt = s.lastStatementNumber;
     s.statement = this;
+}
+
+bool OpenStatement::Open()
+{
+    OdbcConnection* connection = Usable();
+    if (connection == nullptr) return false;
+    statement_ = OdbcStatement::Create(*connection);
+    if (!statement_) return false;
+    Number();
+    return true;
+}
+
+bool OpenStatement::OpenPrepared(const std::string& text)
+{
+    OdbcConnection* connection = Usable();
+    if (connection == nullptr) return false;
+    statement_ = connection->TakePrepared(text);
+    if (!statement_) return false;
+    preparedText_ = text;
+    preparedOn_ = connection;
+    Number();
     return true;
 }
 
 void OpenStatement::Release()
 {
     if (!statement_) return;
-    SQLRETURN r = statement_->Release();
+    // A kept statement goes back to the connection it was prepared on, while that is still
+    // the open one; a statement whose call failed is not run again.
+    const bool keep = preparedOn_ != nullptr && preparedOn_ == Current().connection.get() && !statement_->Failed();
+    SQLRETURN r = keep ? statement_->Reset() : statement_->Release();
     resCode = OdbcSucceeded(r) ? 0 : r;
+    if (keep && !statement_->Failed()) preparedOn_->KeepPrepared(std::move(preparedText_), std::move(statement_));
     statement_.reset();
+    preparedText_.clear();
+    preparedOn_ = nullptr;
     if (Current().statement == this) {
         Current().statement = nullptr;
         hdstmt = 0;

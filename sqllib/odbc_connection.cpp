@@ -3,6 +3,7 @@
 
 #include "odbc_error.h"
 #include "odbc_layer.h"
+#include "odbc_statement.h"
 
 #include <utility>
 
@@ -129,16 +130,42 @@ std::unique_ptr<OdbcConnection> OdbcConnection::Open(std::unique_ptr<OdbcEnviron
         RecordOdbcError(SQL_HANDLE_DBC, dbc.get(), r, "SQLDriverConnect");
         return nullptr;
     }
-    return std::unique_ptr<OdbcConnection>(new OdbcConnection(std::move(env), std::move(dbc)));
+    std::unique_ptr<OdbcConnection> connection(new OdbcConnection(std::move(env), std::move(dbc)));
+    return connection;
+}
+
+OdbcConnection::OdbcConnection(std::unique_ptr<OdbcEnvironment> env, OdbcHandle dbc)
+    : env_(std::move(env)), dbc_(std::move(dbc))
+{
 }
 
 OdbcConnection::~OdbcConnection()
 {
+    kept_.clear();
     if (connected_ && Odbc() != nullptr) Odbc()->SQLDisconnect(dbc_.get());
+}
+
+std::unique_ptr<OdbcStatement> OdbcConnection::TakePrepared(const std::string& text)
+{
+    for (auto at = kept_.begin(); at != kept_.end(); ++at) {
+        if (at->first != text) continue;
+        std::unique_ptr<OdbcStatement> statement = std::move(at->second);
+        kept_.erase(at);
+        return statement;
+    }
+    return OdbcStatement::Prepared(*this, text);
+}
+
+void OdbcConnection::KeepPrepared(std::string text, std::unique_ptr<OdbcStatement> statement)
+{
+    if (!statement || !connected_) return;
+    kept_.emplace_front(std::move(text), std::move(statement));
+    if (kept_.size() > kKeptStatements) kept_.pop_back();
 }
 
 bool OdbcConnection::Disconnect()
 {
+    kept_.clear();
     connected_ = false;
     SQLRETURN r = Odbc()->SQLDisconnect(dbc_.get());
     if (!OdbcSucceeded(r)) RecordOdbcError(SQL_HANDLE_DBC, dbc_.get(), r, "SQLDisconnect");
@@ -182,14 +209,20 @@ bool OdbcConnection::EndTransaction(bool commit)
 
 OdbcTransaction::~OdbcTransaction()
 {
-    if (!open_) return;
-    // A failure here has nothing left to report to: the operation has already failed.
-    connection_.EndTransaction(false);
-    connection_.SetAutoCommit(true);
+    if (open_) {
+        // A failure here has nothing left to report to: the operation has already failed.
+        connection_.EndTransaction(false);
+        connection_.SetAutoCommit(true);
+    }
+    if (queued_ && connection_.Writers() != nullptr) connection_.Writers()->Leave();
 }
 
 bool OdbcTransaction::Begin()
 {
+    if (!queued_ && connection_.Writers() != nullptr) {
+        connection_.Writers()->Enter();
+        queued_ = true;
+    }
     open_ = connection_.SetAutoCommit(false);
     return open_;
 }
@@ -199,5 +232,8 @@ bool OdbcTransaction::Commit()
     if (!open_) return false;
     if (!connection_.EndTransaction(true)) return false;
     open_ = false;
-    return connection_.SetAutoCommit(true);
+    const bool automatic = connection_.SetAutoCommit(true);
+    if (queued_ && connection_.Writers() != nullptr) connection_.Writers()->Leave();
+    queued_ = false;
+    return automatic;
 }

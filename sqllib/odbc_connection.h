@@ -5,11 +5,17 @@
 #pragma once
 
 #include "odbc_functions.h"
+#include "writer_queue.h"
 
+#include <cstddef>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+class OdbcStatement;
 
 // An ODBC handle, freed when the holder goes.
 class OdbcHandle {
@@ -81,11 +87,32 @@ public:
 
     const OdbcHandle& handle() const { return dbc_; }
 
+    // Its writers take turns with the other connections of the library to the SQLite file
+    // at databasePath (writer_queue.h); Writers is null until then.
+    void QueueWriters(const std::string& databasePath) { writers_ = std::make_unique<WriterQueue>(databasePath); }
+    WriterQueue* Writers() const { return writers_.get(); }
+
+    // The statements prepared on this connection, by their text: each is prepared at its
+    // first use and run again at every later one, so that the server parses and plans it
+    // once per connection. TakePrepared hands out the statement of text, prepared anew
+    // when none is kept or the kept one is out (null on failure, error recorded);
+    // KeepPrepared takes it back, reset, for the next use. The least recently used goes
+    // beyond kKeptStatements. They go with the connection: one opened again prepares its
+    // own.
+    static constexpr std::size_t kKeptStatements = 64;
+    std::unique_ptr<OdbcStatement> TakePrepared(const std::string& text);
+    void KeepPrepared(std::string text, std::unique_ptr<OdbcStatement> statement);
+    std::size_t KeptStatements() const { return kept_.size(); }
+
 private:
-    OdbcConnection(std::unique_ptr<OdbcEnvironment> env, OdbcHandle dbc) : env_(std::move(env)), dbc_(std::move(dbc)) {}
+    OdbcConnection(std::unique_ptr<OdbcEnvironment> env, OdbcHandle dbc);
     std::unique_ptr<OdbcEnvironment> env_;
     OdbcHandle dbc_;
     bool connected_ = true;
+    std::unique_ptr<WriterQueue> writers_;
+    // Most recently used first; freed before the connection is closed, which frees them
+    // in the driver.
+    std::list<std::pair<std::string, std::unique_ptr<OdbcStatement>>> kept_;
 };
 
 // A transaction on a connection: begun by Begin, rolled back when the holder goes without
@@ -103,4 +130,5 @@ public:
 private:
     OdbcConnection& connection_;
     bool open_ = false;
+    bool queued_ = false; // holds its turn among the file's writers
 };

@@ -42,6 +42,7 @@ struct OdbcFunctions {
     SQLRETURN(*SQLDataSources)
     (SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT nameMax, SQLSMALLINT* nameLength,
      SQLCHAR* description, SQLSMALLINT descriptionMax, SQLSMALLINT* descriptionLength);
+    SQLRETURN (*SQLFreeStmt)(SQLHSTMT stmt, SQLUSMALLINT option);
 };
 
 // A call succeeded (perhaps with a warning).

@@ -41,7 +41,8 @@ bool FindAll(void* l, OdbcFunctions& f)
            Find(l, "SQLExecute", f.SQLExecute) && Find(l, "SQLNumResultCols", f.SQLNumResultCols) &&
            Find(l, "SQLRowCount", f.SQLRowCount) && Find(l, "SQLFetch", f.SQLFetch) &&
            Find(l, "SQLGetData", f.SQLGetData) && Find(l, "SQLGetDiagRec", f.SQLGetDiagRec) &&
-           Find(l, "SQLGetConnectAttr", f.SQLGetConnectAttr) && Find(l, "SQLDataSources", f.SQLDataSources);
+           Find(l, "SQLGetConnectAttr", f.SQLGetConnectAttr) && Find(l, "SQLDataSources", f.SQLDataSources) &&
+           Find(l, "SQLFreeStmt", f.SQLFreeStmt);
 }
 
 } // namespace

@@ -22,12 +22,20 @@ std::unique_ptr<OdbcStatement> OdbcStatement::Create(const OdbcConnection& conne
 {
     OdbcHandle stmt = AllocateOdbcHandle(SQL_HANDLE_STMT, &connection.handle());
     if (stmt.get() == SQL_NULL_HANDLE) return nullptr;
-    return std::unique_ptr<OdbcStatement>(new OdbcStatement(std::move(stmt)));
+    return std::unique_ptr<OdbcStatement>(new OdbcStatement(std::move(stmt), connection.Writers()));
+}
+
+std::unique_ptr<OdbcStatement> OdbcStatement::Prepared(const OdbcConnection& connection, const std::string& text)
+{
+    auto statement = Create(connection);
+    if (!statement || !statement->Prepare(text)) return nullptr;
+    return statement;
 }
 
 bool OdbcStatement::Check(SQLRETURN result, const char* call)
 {
     if (OdbcSucceeded(result) || result == SQL_NO_DATA) return true;
+    failed_ = true;
     RecordOdbcError(SQL_HANDLE_STMT, stmt_.get(), result, call);
     return false;
 }
@@ -35,6 +43,7 @@ bool OdbcStatement::Check(SQLRETURN result, const char* call)
 bool OdbcStatement::ExecuteDirect(const std::string& text)
 {
     std::string copy = text;
+    const WriterTurn turn(writers_, Writes(text));
     return Check(Odbc()->SQLExecDirect(stmt_.get(), reinterpret_cast<SQLCHAR*>(copy.data()),
                                        static_cast<SQLINTEGER>(copy.size())),
                  "SQLExecDirect");
@@ -42,6 +51,7 @@ bool OdbcStatement::ExecuteDirect(const std::string& text)
 
 bool OdbcStatement::Prepare(const std::string& text)
 {
+    writes_ = Writes(text);
     std::string copy = text;
     return Check(
         Odbc()->SQLPrepare(stmt_.get(), reinterpret_cast<SQLCHAR*>(copy.data()), static_cast<SQLINTEGER>(copy.size())),
@@ -71,6 +81,7 @@ bool OdbcStatement::BindInt(int number, int value)
 
 bool OdbcStatement::Execute()
 {
+    const WriterTurn turn(writers_, writes_);
     SQLRETURN r = Odbc()->SQLExecute(stmt_.get());
     // A statement that changed no row may end without a result (psqlODBC's UPDATE ...
     // RETURNING): it has no rows to fetch.
@@ -79,6 +90,18 @@ bool OdbcStatement::Execute()
         rowsRead_ = true;
     }
     return Check(r, "SQLExecute");
+}
+
+SQLRETURN OdbcStatement::Reset()
+{
+    parameters_.clear();
+    bindings_.clear();
+    rows_.clear();
+    rowsRead_ = false;
+    const SQLRETURN closed = Odbc()->SQLFreeStmt(stmt_.get(), SQL_CLOSE);
+    const SQLRETURN unbound = Odbc()->SQLFreeStmt(stmt_.get(), SQL_RESET_PARAMS);
+    if (!OdbcSucceeded(closed) || !OdbcSucceeded(unbound)) failed_ = true;
+    return OdbcSucceeded(closed) ? unbound : closed;
 }
 
 long long OdbcStatement::RowCount()

@@ -24,6 +24,9 @@ class OdbcStatement {
 public:
     // A statement on connection; null on failure (error recorded).
     static std::unique_ptr<OdbcStatement> Create(const OdbcConnection& connection);
+    // The statement of text prepared on connection, to be bound and run; null on failure
+    // (error recorded).
+    static std::unique_ptr<OdbcStatement> Prepared(const OdbcConnection& connection, const std::string& text);
     OdbcStatement(const OdbcStatement&) = delete;
     OdbcStatement& operator=(const OdbcStatement&) = delete;
 
@@ -38,6 +41,14 @@ public:
     bool BindText(int number, const std::string& value);
     bool BindInt(int number, int value);
     bool Execute();
+
+    // Makes a prepared statement ready to be bound and run again: its result rows, its
+    // parameters and its bound columns go, its prepared text stays. The result of closing
+    // its cursor.
+    SQLRETURN Reset();
+    // Whether a call on it has failed since it was made: a statement that failed is not
+    // run again.
+    bool Failed() const { return failed_; }
 
     // The number of rows the last UPDATE, INSERT or DELETE changed; -1 when unknown.
     long long RowCount();
@@ -56,7 +67,7 @@ public:
     bool FetchRecord(int n);
 
 private:
-    explicit OdbcStatement(OdbcHandle stmt) : stmt_(std::move(stmt)) {}
+    OdbcStatement(OdbcHandle stmt, WriterQueue* writers) : stmt_(std::move(stmt)), writers_(writers) {}
     bool Check(SQLRETURN result, const char* call);
     bool ReadRows();
     std::optional<std::optional<std::string>> ReadCell(SQLUSMALLINT column);
@@ -76,6 +87,9 @@ private:
     };
 
     OdbcHandle stmt_;
+    WriterQueue* writers_; // null where the database queues its writers itself
+    bool writes_ = true;   // the prepared text may change the database
+    bool failed_ = false;
     std::deque<Parameter> parameters_; // stable addresses for the driver
     std::vector<Binding> bindings_;
     bool rowsRead_ = false;

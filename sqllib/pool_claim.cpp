@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -126,7 +127,7 @@ enum class AtOnce { kClaimed, kCareful, kLookupFailed, kFailed };
 bool RunPlain(const char* text)
 {
     OpenStatement s;
-    return s.Open() && s->ExecuteDirect(text) && ReleaseStatement(s);
+    return RunWith(s, text, {}) && ReleaseStatement(s);
 }
 
 // SQLite's driver drops the rows of UPDATE ... RETURNING: there the lowest free row is read
@@ -134,11 +135,18 @@ bool RunPlain(const char* text)
 // Anything but the commit rolls the transaction back.
 class SqliteTurn {
 public:
-    bool Begin() { return open_ = RunPlain("BEGIN IMMEDIATE"); }
+    bool Begin()
+    {
+        // The turn among the file's writers first: BEGIN IMMEDIATE would wait in the driver.
+        if (OdbcConnection* connection = CurrentConnection()) queued_.emplace(connection->Writers(), true);
+        return open_ = RunPlain("BEGIN IMMEDIATE");
+    }
     bool Commit()
     {
         open_ = false;
-        return RunPlain("COMMIT");
+        const bool committed = RunPlain("COMMIT");
+        queued_.reset();
+        return committed;
     }
     SqliteTurn() = default;
     SqliteTurn(const SqliteTurn&) = delete;
@@ -149,6 +157,7 @@ public:
     }
 
 private:
+    std::optional<WriterTurn> queued_;
     bool open_ = false;
 };
 

@@ -6,7 +6,7 @@
 
 bool RunWith(OpenStatement& s, const std::string& text, const StatementValues& values)
 {
-    if (!s.Open() || !s->Prepare(text)) return false;
+    if (!s.OpenPrepared(text)) return false;
     int number = 0;
     for (const auto& value : values) {
         ++number;

@@ -164,3 +164,13 @@ std::string DatabaseTest::Quoted(const std::string& name) const
 {
     return QuoteIdentifier(GetParam() == Backend::kSqlite ? Dialect::kSqlite : Dialect::kPostgresql, name);
 }
+
+int KeptStatements()
+{
+    // Asking for the connection records "Not connected" when there is none: the test's
+    // own error stays.
+    const std::string error = LastDatabaseError();
+    const OdbcConnection* connection = CurrentConnection();
+    SetLastDatabaseError(error);
+    return connection != nullptr ? static_cast<int>(connection->KeptStatements()) : 0;
+}

@@ -54,4 +54,8 @@ private:
     std::string adminConnection_;
 };
 
+// The statements the open connection keeps prepared for their next use: beside them no
+// statement may stay open once an operation has returned.
+int KeptStatements();
+
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info);

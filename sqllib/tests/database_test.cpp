@@ -82,7 +82,7 @@ TEST_P(OperationsTest, StatementRunner)
     EXPECT_EQ(Boxes()[0], "Database Error / Not connected to the database");
     EXPECT_THAT(Boxes()[1], StartsWith("Database Error / ["));
     EXPECT_EQ(hdstmt, 0);
-    EXPECT_EQ(ScriptedOdbc::openStatements, 0);
+    EXPECT_EQ(ScriptedOdbc::openStatements, KeptStatements());
 }
 
 // A commit of the station's is on the disk when the library returns: a power cut after a
@@ -123,7 +123,7 @@ TEST_P(OperationsTest, CreatesTheFiveTablesInOrderOnceOnly)
     EXPECT_EQ(Tables(), all);
     EXPECT_THAT(Column("SELECT M_IMEIMEID FROM " + Quoted("Project_P1")), ElementsAre("A0000000002329C"));
     EXPECT_TRUE(Boxes().empty());
-    EXPECT_EQ(ScriptedOdbc::openStatements, 0);
+    EXPECT_EQ(ScriptedOdbc::openStatements, KeptStatements());
 }
 
 TEST_P(OperationsTest, SecondProductGetsItsOwnTablesAndLeavesTheSharedOnes)
@@ -247,7 +247,7 @@ TEST_P(LayerFailureTest, EveryCallOfEveryOperation)
             int result = Run(op.name);
             int calls = ScriptedOdbc::calls;
             ScriptedOdbc::FailCall(0);
-            EXPECT_EQ(ScriptedOdbc::openStatements, 0);
+            EXPECT_EQ(ScriptedOdbc::openStatements, KeptStatements());
             EXPECT_EQ(hdstmt, 0);
             if (calls < n) {
                 EXPECT_EQ(result, 0);

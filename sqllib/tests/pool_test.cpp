@@ -54,7 +54,7 @@ TEST_P(GetMeidTest, LowestFreeOfTheProductOnlyMarkedTaken)
     EXPECT_EQ(SQLGetMEID(meid, "P1"), SQLLIB_NOT_ERROR);
     EXPECT_THAT(PoolRows(), ElementsAre(Meid("A0000000", 1) + " 0", Meid("A1000000", 1) + " 2",
                                         Meid("A1000000", 3) + " 1", Meid("A1000000", 5) + " 1"));
-    EXPECT_EQ(ScriptedOdbc::openStatements, 0);
+    EXPECT_EQ(ScriptedOdbc::openStatements, KeptStatements());
 }
 
 // Rows that are no MEID are passed over and named once by their value; an older row in
@@ -513,7 +513,7 @@ TEST_P(AllocateTest, OverlapWithAnyProductsPoolInEitherCase)
 // same call again completes it.
 TEST_P(AllocateTest, PartialBlockIsRecordedAsFarAsItCameAndCompletedByTheSameCall)
 {
-    // Stopped after its first two batches: the call is made as the tool makes it when
+    // Stopped after its first part: the call is made as the tool makes it when
     // interrupted, on the block's first part.
     ASSERT_EQ(Allocate(0x0000, 0x07CF), SQLLIB_OK);
     EXPECT_THAT(Blocks(), ElementsAre("WO1 " + Meid("A1000000", 0) + " " + Meid("A1000000", 0x7CF) + " 2000"));
@@ -680,7 +680,7 @@ TEST_P(AllocateTest, LayerFailuresLeaveNoStatementOpen)
             int result = op.run();
             int calls = ScriptedOdbc::calls;
             ScriptedOdbc::FailCall(0);
-            EXPECT_EQ(ScriptedOdbc::openStatements, 0);
+            EXPECT_EQ(ScriptedOdbc::openStatements, KeptStatements());
             EXPECT_EQ(hdstmt, 0);
             if (result != 0 && result != 1) {
                 EXPECT_FALSE(Boxes().empty()) << result;

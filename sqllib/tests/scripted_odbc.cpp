@@ -104,6 +104,7 @@ void ScriptedOdbc::Install()
         real.SQLGetDiagRec,
         real.SQLGetConnectAttr,
         real.SQLDataSources,
+        real.SQLFreeStmt,
     };
     calls = 0;
     failAt = 0;
