@@ -7,24 +7,31 @@
 // whole write transaction. The driver's wait remains for programs that do not queue.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 class WriterQueue {
 public:
     // The queue of the SQLite file at databasePath; when its lock file can be neither made
     // nor opened (a folder the user may not write), nobody queues.
-    explicit WriterQueue(const std::string& databasePath);
+    explicit WriterQueue(const std::string& databasePath, std::chrono::milliseconds longestWait = kLongestWait);
     WriterQueue(const WriterQueue&) = delete;
     WriterQueue& operator=(const WriterQueue&) = delete;
     ~WriterQueue();
 
-    // Waits for the turn; a connection holding it already keeps it until as many Leave.
+    // Waits for the turn, at most longestWait (then the driver's own wait decides); a
+    // connection holding it already keeps it until as many Leave.
     void Enter();
     void Leave();
+
+    // As long as the SQLite connections' busy timeout (Timeout=10000).
+    static constexpr std::chrono::milliseconds kLongestWait{10000};
 
 private:
     int fd_ = -1;
     int depth_ = 0;
+    bool held_ = false;
+    std::chrono::milliseconds longestWait_;
 };
 
 // The turn of a statement or transaction, held while the holder lives; none without a

@@ -8,6 +8,7 @@
 #include "odbc_error.h"
 #include "pool_runner.h"
 #include "scripted_odbc.h"
+#include "writer_queue.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -241,3 +242,37 @@ INSTANTIATE_TEST_SUITE_P(Databases, StatementLayerTest, ::testing::Values(Backen
                          BackendName);
 
 } // namespace
+
+// A writer that never gives the turn back (a stopped program) holds up the others only as
+// long as the driver's own wait would, and their leaving does not free its turn.
+TEST(WriterQueueTest, ATurnNeverGivenBackIsWaitedForAtMostTheLongestWait)
+{
+    char folder[] = "/tmp/writer-queue-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string database = std::string(folder) + "/line.db";
+    const std::string lockFile = database + "-writers";
+    const int holder = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+    WriterQueue queue(database, std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    queue.Enter();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(50));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    queue.Leave();
+    const int probe = open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0) << "the stopped writer's turn was freed by another";
+
+    flock(holder, LOCK_UN);
+    queue.Enter(); // free now: taken at once
+    EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0) << "the turn is held";
+    queue.Leave();
+    EXPECT_EQ(flock(probe, LOCK_EX | LOCK_NB), 0);
+    close(probe);
+    close(holder);
+    unlink(lockFile.c_str());
+    rmdir(folder);
+}
