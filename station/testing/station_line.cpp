@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,11 @@ std::string LineStation::Start(const std::vector<std::string>& environment)
 void LineStation::Kill()
 {
     if (process_) process_->Kill();
+}
+
+void LineStation::Stop()
+{
+    if (process_) process_->Stop(SIGTERM, std::chrono::seconds(20));
 }
 
 void LineStation::BeginCycle(int cycle, std::chrono::milliseconds pause)

@@ -51,6 +51,9 @@ public:
     std::string Launch(const std::vector<std::string>& environment);
     std::string WaitReady();
     void Kill();
+    // Stops the program as the operator's system does (SIGTERM): it ends the cycle it is in,
+    // its bookkeeping too, and exits; one that has not exited after 20 s is killed.
+    void Stop();
 
     // Makes the handset empty with a serial number of its own for the cycle and has the start
     // keys pressed once pause has passed (the operator's hands between two cycles).

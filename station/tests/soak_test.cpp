@@ -104,7 +104,9 @@ void LineSoakTest::RunLine(bool lowerCaseTwin, const std::vector<std::string>& p
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    for (auto& station : line) station->Kill();
+    // Stopped, not killed: a station's last cycle ends with its bookkeeping (the cycle's rows
+    // sent and the list of unsent cycles emptied) after the counters the loop above watches.
+    for (auto& station : line) station->Stop();
 
     std::multiset<std::string> recorded;
     for (std::size_t p = 0; p < products.size(); ++p) {
