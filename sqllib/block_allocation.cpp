@@ -8,11 +8,11 @@
 // the pool. The same call again continues a block that its record shows partial (the
 // same product, first MEID and work order, and an end below the one asked for).
 #include "block_statements.h"
+#include "library_box.h"
 #include "library_state.h"
 #include "meid.h"
 #include "meid_case.h"
 #include "meid_text.h"
-#include "message_box.h"
 #include "odbc_error.h"
 #include "odbc_statement.h"
 #include "pool_operations.h"
@@ -120,11 +120,11 @@ std::optional<std::vector<std::string>> PoolProducts(Dialect dialect, const std:
 {
     auto names = TextColumn(TableNamesQuery(dialect), {}, 256);
     if (!names) return std::nullopt;
-    constexpr std::string_view kPool = "MEIDBlock_";
+    const std::string prefix = TableName(SqlTable::kPool, "");
     std::vector<std::string> products{product};
     for (const std::string& name : *names)
-        if (name.starts_with(kPool) && name.substr(kPool.size()) != product)
-            products.push_back(name.substr(kPool.size()));
+        if (name.starts_with(prefix) && name.substr(prefix.size()) != product)
+            products.push_back(name.substr(prefix.size()));
     return products;
 }
 

@@ -6,10 +6,10 @@
 // scanned mode's reservation, which that handset may hold) counts as recorded with it.
 // The caller's serial number is trimmed in its buffer only when trimming changes it, so
 // a caller may pass a text it cannot write.
+#include "library_box.h"
 #include "library_state.h"
 #include "meid_case.h"
 #include "meid_text.h"
-#include "message_box.h"
 #include "odbc_statement.h"
 #include "pool_index.h"
 #include "pool_operations.h"

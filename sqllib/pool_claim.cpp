@@ -14,11 +14,11 @@
 // before allocations compared case-blind), is handed out through one of its rows only:
 // every other row of it that a station finds free is marked in use already (9), so it
 // cannot reach two handsets through its two rows.
+#include "library_box.h"
 #include "library_state.h"
 #include "meid.h"
 #include "meid_case.h"
 #include "meid_text.h"
-#include "message_box.h"
 #include "odbc_error.h"
 #include "odbc_statement.h"
 #include "pool_operations.h"

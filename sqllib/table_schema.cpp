@@ -112,8 +112,8 @@ constexpr ColumnDefinition kReworkLog[] = {
 const std::array<TableDefinition, 2>& GuardTables()
 {
     static const std::array<TableDefinition, 2> tables = {{
-        {"MEIDReserve", true, kMeidReserve},
-        {"ReworkLog", false, kReworkLog},
+        {SqlTable::kReservation, kMeidReserve},
+        {SqlTable::kReworkLog, kReworkLog},
     }};
     return tables;
 }
@@ -121,11 +121,11 @@ const std::array<TableDefinition, 2>& GuardTables()
 const std::array<TableDefinition, 5>& ProductionTables()
 {
     static const std::array<TableDefinition, 5> tables = {{
-        {"Project", true, kProject},
-        {"MEIDBlock", true, kMeidBlock},
-        {"WorkOrders", false, kWorkOrders},
-        {"Projects", false, kProjects},
-        {"BlockInfo", false, kBlockInfo},
+        {SqlTable::kProduction, kProject},
+        {SqlTable::kPool, kMeidBlock},
+        {SqlTable::kWorkOrders, kWorkOrders},
+        {SqlTable::kProjects, kProjects},
+        {SqlTable::kBlockInfo, kBlockInfo},
     }};
     return tables;
 }
@@ -145,10 +145,5 @@ std::string ColumnList(Dialect dialect, const TableDefinition& table)
 
 std::string TableName(const TableDefinition& table, std::string_view product)
 {
-    std::string name = table.baseName;
-    if (table.perProduct) {
-        name += '_';
-        name += product;
-    }
-    return name;
+    return TableName(table.table, product);
 }

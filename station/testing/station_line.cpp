@@ -1,7 +1,10 @@
 // A line of station programs on one MEID pool; see station_line.h.
 #include "station_line.h"
 
+#include "connected_dialect.h"
 #include "meid.h"
+#include "sql_quoting.h"
+#include "sql_tables.h"
 #include "sqllib.h"
 #include "station_audit.h"
 
@@ -200,8 +203,9 @@ std::string MakeLinePool(const LineDatabase& database, const std::string& produc
     for (std::size_t i = 0; lowerCaseTwin && i < size && why.empty(); ++i) {
         char meid[16] = {};
         std::snprintf(meid, sizeof meid, "a00000001%05zX", i);
-        const std::string row = "INSERT INTO \"MEIDBlock_" + product + "\" (M_Project, M_MEID, M_MEIDStat) VALUES ('" +
-                                product + "', '" + Meid15(meid) + "', 0)";
+        const std::string row = "INSERT INTO " + QuotedTable(ConnectedDialect(), SqlTable::kPool, product) +
+                                " (M_Project, M_MEID, M_MEIDStat) VALUES (" + TextLiteral(product) + ", " +
+                                TextLiteral(Meid15(meid)) + ", " + std::to_string(kPoolFree) + ")";
         if (SQL_RunSQLInstance(row.c_str()) != SQLLIB_OK) why = "cannot add the lower-case row " + Meid15(meid);
     }
     SQLDisConnect();

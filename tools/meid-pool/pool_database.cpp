@@ -4,6 +4,7 @@
 #include "meid.h"
 #include "meid_case.h"
 #include "pool_options.h"
+#include "sql_quoting.h"
 #include "sqllib.h"
 
 #include <cctype>
@@ -36,7 +37,7 @@ std::string MeidOfSerial(const std::string& prefix, long serial)
 std::string PoolMeidCondition(const std::string& meid)
 {
     std::string list;
-    for (const std::string& form : MeidCaseForms(meid)) list += (list.empty() ? "" : ", ") + SqlLiteral(form);
+    for (const std::string& form : MeidCaseForms(meid)) list += (list.empty() ? "" : ", ") + TextLiteral(form);
     return "WHERE M_MEID IN (" + list + ")";
 }
 
