@@ -295,7 +295,7 @@ int AllocateMeid(char* startMeid, char* endMeid, const char* project, const char
     }
     if (!continued) block.time = CurrentTimeText();
     std::snprintf(MEIDtableField.M_Project, sizeof MEIDtableField.M_Project, "%s", block.product.c_str());
-    MEIDtableField.M_MEIDStat = 0;
+    MEIDtableField.M_MEIDStat = kPoolFree;
     std::snprintf(MEIDtableField.M_AllocatedTime, sizeof MEIDtableField.M_AllocatedTime, "%s", block.time.c_str());
 
     if (block.last < block.first) {

@@ -111,7 +111,7 @@ Twin HasTwin(Dialect dialect, const std::string& product, const std::string& fou
     }
     if (found != first) return Twin::kTwin;
     for (const auto& [meid, rowStatus] : rows)
-        if (meid != found && rowStatus != 0 && rowStatus != 9) return Twin::kTwin;
+        if (meid != found && rowStatus != kPoolFree && rowStatus != kPoolInUse) return Twin::kTwin;
     return Twin::kNone;
 }
 

@@ -19,11 +19,6 @@
 // keep it in (meid_case.h).
 std::string PoolStatusStatement(Dialect dialect, std::string_view product, std::string_view meid, PoolStatus status);
 
-// A date-time literal that the dialect's server reads one way whatever its or the login's
-// date style and language: ISO 'YYYY-MM-DD HH:MM:SS', with a T for its time on SQL Server
-// (whose datetime reads the date of the blank form by its DATEFORMAT).
-std::string DatetimeLiteral(Dialect dialect, const std::tm& time);
-
 // Marks the pool row of meid in use already and names in its M_SN the serial number
 // sn of the handset that holds it or may hold it (cut to the column's 20 characters).
 // With onlyUnproduced, only a row that is free or taken changes: a produced MEID stays
