@@ -282,7 +282,8 @@ std::vector<std::string> LineProblems(std::vector<std::unique_ptr<LineStation>>&
     for (const auto& [meid, statuses] : meids) {
         const bool recorded = records.recorded.contains(meid);
         for (int status : statuses)
-            if (recorded ? status != 2 : status != 0 && (statuses.size() == 1 || status != 9))
+            if (recorded ? status != kPoolProduced
+                         : status != kPoolFree && (statuses.size() == 1 || status != kPoolInUse))
                 problem(meid + " has the pool status " + std::to_string(status) + " in one of its " +
                         std::to_string(statuses.size()) + " rows, " + (recorded ? "recorded" : "not recorded"));
     }
