@@ -50,30 +50,33 @@ protected:
         char end[16] = "A0000000700004";
         ASSERT_EQ(SQLAllocateMEID(start, end, product_.c_str(), "WO1"), SQLLIB_OK);
         SQLDisConnect();
-        WriteDataSource();
+        dataSource_ = WriteDataSource();
     }
 
     void TearDown() override
     {
-        SQLDisConnect();
+        if (SQL_GetDialect() != SQLLIB_DIALECT_NONE) SQLDisConnect();
         ::unsetenv("ODBCINI");
         if (!ini_.empty()) std::remove(ini_.c_str());
     }
 
-    // The data source "Line" for the backend's driver, reaching the same database.
-    void WriteDataSource()
+    // A data source for the backend's driver reaching the same database, in an odbc.ini and
+    // under a name of its own (the driver manager keeps what it read of one); its ServerName.
+    std::string WriteDataSource()
     {
-        ini_ = "/tmp/meid-odbc-" + std::to_string(::getpid()) + ".ini";
+        const std::string name = GetParam() == Backend::kSqlite ? "LineSQLite" : "LinePostgreSQL";
+        ini_ = "/tmp/meid-odbc-" + std::to_string(::getpid()) + "-" + name + ".ini";
         std::ofstream out(ini_);
         if (GetParam() == Backend::kSqlite) {
-            out << "[Line]\nDriver = SQLite3\nDatabase = " << database_.server.substr(7) << "\n";
+            out << "[" << name << "]\nDriver = SQLite3\nDatabase = " << database_.server.substr(7) << "\n";
         } else {
             const std::string address = database_.server.substr(11);
             const std::size_t colon = address.rfind(':');
-            out << "[Line]\nDriver = PostgreSQL ANSI\nServername = " << address.substr(0, colon)
+            out << "[" << name << "]\nDriver = PostgreSQL ANSI\nServername = " << address.substr(0, colon)
                 << "\nPort = " << address.substr(colon + 1) << "\nDatabase = REVEZA\n";
         }
         ::setenv("ODBCINI", ini_.c_str(), 1);
+        return "odbc:" + name;
     }
 
     static void Run(const std::string& statement)
@@ -98,8 +101,10 @@ protected:
     }
 
     StationDatabase database_;
-    std::string product_ = "DS" + std::to_string(::getpid());
+    // Quotes of both kinds in the product's name, which enters every table's name.
+    std::string product_ = "DS\"" + std::to_string(::getpid()) + "'";
     std::string ini_;
+    std::string dataSource_;
 };
 
 TEST_P(DataSourceStatementsTest, CycleStatementsRunInTheDialectOfTheDriver)
@@ -109,7 +114,8 @@ TEST_P(DataSourceStatementsTest, CycleStatementsRunInTheDialectOfTheDriver)
         // The SQLite driver keeps what it read of a data source for the rest of the process.
         const __lsan::ScopedDisabler driverKeepsTheDataSource;
 #endif
-        ASSERT_EQ(SQLConnect("odbc:Line", "REVEZA", database_.user.c_str(), database_.password.c_str()), SQLLIB_OK);
+        ASSERT_EQ(SQLConnect(dataSource_.c_str(), "REVEZA", database_.user.c_str(), database_.password.c_str()),
+                  SQLLIB_OK);
     }
     const Dialect dialect = ConnectedDialect();
     EXPECT_EQ(dialect, GetParam() == Backend::kSqlite ? Dialect::kSqlite : Dialect::kPostgresql);
