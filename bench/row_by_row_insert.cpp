@@ -1,7 +1,7 @@
 // Row-by-row pool inserts over the library's statement layer.
 #include "row_by_row_insert.h"
 
-#include "meid.h"
+#include "meid_text.h"
 #include "pool_runner.h"
 #include "pool_statements.h"
 
@@ -15,7 +15,7 @@ double RowByRowTime(const std::string& product, long first, long count)
     for (long n = first; n < first + count; ++n) {
         char meid[16] = {};
         std::snprintf(meid, sizeof meid, "A0000001%06lX", n);
-        meid[14] = static_cast<char>(CalMEIDChecksum(meid));
+        CompleteMeidInPlace(meid);
         OpenStatement s;
         if (!RunWith(s, one, {product, 0, std::string("12-22-2026 04:00:00"), std::string(meid)})) return -1;
     }

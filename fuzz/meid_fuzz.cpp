@@ -1,6 +1,8 @@
 // Feeds exactly sized, unterminated inputs to the MEID routines, so a read past the
-// characters they may examine is caught, and checks that a computed digit verifies.
+// characters they may examine is caught, and checks that a computed digit verifies and
+// that an MEID made from any text is in its one form and made again from that form.
 #include "meid.h"
+#include "meid_text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (const std::optional<Meid> meid = Meid::FromText(text)) {
+        const std::string form = meid->Text();
+        if (form.size() != 15 || VerifyMEID(form.c_str()) != 0 || Meid::FromText(form) != meid) std::abort();
+        for (const char c : form)
+            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) std::abort();
+    }
     if (size < 14) return 0;
     std::vector<char> exact(data, data + 14);
     const int digit = CalMEIDChecksum(exact.data());

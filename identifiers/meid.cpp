@@ -2,6 +2,8 @@
 // its two base-16 digits added.
 #include "meid.h"
 
+#include "meid_text.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -10,14 +12,6 @@
 namespace {
 
 constexpr int kDigits = 14;
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 char UpperHexDigit(int v)
 {

@@ -2,6 +2,8 @@
 // weights above 1 the decimal digits of the product are added.
 #include "serial_number.h"
 
+#include "meid_text.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -11,17 +13,8 @@ constexpr int kSnDigits = 16;
 constexpr int kDavrelLength = 18;
 constexpr int kWeights[kSnDigits] = {1, 3, 1, 3, 1, 3, 1, 4, 1, 5, 1, 2, 1, 2, 1, 2};
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // ASCII classes, whatever the process's locale: in some locales bytes above 127 are letters.
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return HexValue(c) >= 0; }
 bool IsAlnum(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Tests the first n characters; a terminator fails every class, so nothing past it is read.
@@ -39,7 +32,7 @@ int CheckSN(const char* sn, int length, int type)
 {
     switch (type) {
     case SN_DEC: return AllOf(sn, length, IsDigit);
-    case SN_HEX: return AllOf(sn, length, IsHex);
+    case SN_HEX: return AllOf(sn, length, IsHexDigit);
     case SN_ASCII: return AllOf(sn, length, IsAlnum);
     case SN_DAVREL: return AllOf(sn, kDavrelLength, IsDigit);
     default: return 1;

@@ -11,7 +11,6 @@
 #include "library_box.h"
 #include "library_state.h"
 #include "meid.h"
-#include "meid_case.h"
 #include "meid_text.h"
 #include "odbc_error.h"
 #include "odbc_statement.h"
@@ -22,7 +21,6 @@
 #include "time_text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,19 +37,11 @@ namespace {
 constexpr long kRowsPerInsert = 1000;
 constexpr std::size_t kMaxWorkOrder = 10; // BlockInfo.M_WO
 
-long Serial(const char* meid)
-{
-    char digits[7] = {};
-    std::memcpy(digits, meid + 8, 6);
-    return std::strtol(digits, nullptr, 16);
-}
-
 // The prefix followed by serial as six upper-case hexadecimal digits and the check digit.
 void ComposeMeid(const std::string& prefix, long serial, char (&meid)[16])
 {
-    std::snprintf(meid, sizeof meid, "%.8s%06lX", prefix.c_str(), serial);
-    meid[14] = static_cast<char>(CalMEIDChecksum(meid));
-    meid[15] = '\0';
+    const std::string text = MeidOfSerial(prefix, serial);
+    std::memcpy(meid, text.c_str(), text.size() + 1);
 }
 
 int InsertFailed(const char* meid)
@@ -76,23 +66,6 @@ std::string RangeBound(const std::string& prefix, long serial)
     char text[16] = {};
     std::snprintf(text, sizeof text, "%.8s%06lX", prefix.c_str(), serial);
     return text;
-}
-
-// prefix in every mix of letter cases: rows written by another program, or by this one
-// before it wrote in upper case, may hold the same MEID in another case.
-std::vector<std::string> CaseForms(const std::string& prefix)
-{
-    std::vector<std::string> forms{prefix};
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (!std::isalpha(static_cast<unsigned char>(prefix[i]))) continue;
-        const std::size_t count = forms.size();
-        for (std::size_t f = 0; f < count; ++f) {
-            std::string other = forms[f];
-            other[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(other[i])));
-            forms.push_back(other);
-        }
-    }
-    return forms;
 }
 
 // One text column of every row of query; nothing when it failed (error recorded).
@@ -136,7 +109,9 @@ Overlap FindOverlap(Dialect dialect, const std::string& product, const std::stri
     const auto products = PoolProducts(dialect, product);
     if (!products) return Overlap::kFailed;
     for (const std::string& pool : *products) {
-        for (const std::string& form : CaseForms(prefix)) {
+        // Rows written by another program, or by this one before it wrote in upper case, may
+        // hold the same MEID with the prefix in another letter case.
+        for (const std::string& form : MeidCaseForms(prefix)) {
             auto count =
                 TextColumn(PoolRangeCountQuery(dialect, pool), {RangeBound(form, first), RangeBound(form, last + 1)});
             if (!count || count->size() != 1) return Overlap::kFailed;
@@ -179,10 +154,10 @@ bool FindPartialBlock(Dialect dialect, Block& block, bool& failed)
         failed = true;
         return false;
     }
-    if (records == 0 || !s->FetchRecord(1) || std::strlen(end) != 15 || !FourteenHexDigits(end) ||
+    if (records == 0 || !s->FetchRecord(1) || std::strlen(end) != 15 || !Meid::FromLeading(end) ||
         strncasecmp(end, block.prefix.c_str(), 8) != 0)
         return false;
-    const long reached = Serial(end);
+    const long reached = MeidSerial(end);
     if (reached < block.first || reached >= block.last) return false;
     block.reached = reached;
     block.time = time;
@@ -264,8 +239,8 @@ int AllocateMeid(char* startMeid, char* endMeid, const char* project, const char
     // The pool keeps MEIDs in upper case; the overlap test compares upper case too.
     UpperMeidInPlace(startMeid);
     UpperMeidInPlace(endMeid);
-    WriteCheckDigit(startMeid);
-    WriteCheckDigit(endMeid);
+    CompleteMeidInPlace(startMeid);
+    CompleteMeidInPlace(endMeid);
     Dialect dialect = CurrentDialect();
     if (VerifyMEID(startMeid) != 0 || VerifyMEID(endMeid) != 0) return 86;
     if (strncasecmp(startMeid, endMeid, 8) != 0) return 89;
@@ -277,8 +252,8 @@ int AllocateMeid(char* startMeid, char* endMeid, const char* project, const char
     block.start = MeidText(startMeid);
     const std::string end = MeidText(endMeid);
     block.prefix = block.start.substr(0, 8);
-    block.first = Serial(startMeid);
-    block.last = Serial(endMeid);
+    block.first = MeidSerial(startMeid);
+    block.last = MeidSerial(endMeid);
     block.reached = block.first - 1;
     bool failed = false;
     const bool continued = block.last >= block.first && FindPartialBlock(dialect, block, failed);

@@ -8,7 +8,6 @@
 // a caller may pass a text it cannot write.
 #include "library_box.h"
 #include "library_state.h"
-#include "meid_case.h"
 #include "meid_text.h"
 #include "odbc_statement.h"
 #include "pool_index.h"
@@ -90,9 +89,7 @@ Reserved Reservation(Dialect dialect, const std::string& product, const char* me
 
 int CheckDuplicate(char* meid, char* readSn, const char* project)
 {
-    if (!FourteenHexDigits(meid)) return 86;
-    UpperMeidInPlace(meid);
-    WriteCheckDigit(meid);
+    if (!CompleteMeidInPlace(meid)) return 86;
     meid[15] = '\0';
     std::string product = project != nullptr ? project : "";
     char noSerial[1] = "";

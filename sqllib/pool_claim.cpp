@@ -16,8 +16,6 @@
 // cannot reach two handsets through its two rows.
 #include "library_box.h"
 #include "library_state.h"
-#include "meid.h"
-#include "meid_case.h"
 #include "meid_text.h"
 #include "odbc_error.h"
 #include "odbc_statement.h"
@@ -59,9 +57,7 @@ constexpr int kFoundWidth = 256;
 
 bool IsPoolMeid(const char* found, int status)
 {
-    if (status != kColumnValue || std::strlen(found) != 15) return false;
-    const std::string upper = UpperMeid(found);
-    return VerifyMEID(upper.c_str()) == 0;
+    return status == kColumnValue && std::strlen(found) == 15 && Meid::FromText(found).has_value();
 }
 
 // Each malformed row is named once by a process: the station's operator sees it at the

@@ -36,7 +36,7 @@ std::string ClaimLowestFreeStatement(Dialect dialect, const std::string& product
 // Frees an MEID this claimer has just marked taken (parameter: the row's M_MEID as stored).
 std::string UnclaimStatement(Dialect dialect, const std::string& product);
 // Marks an MEID produced at a time (parameters: the time text, then the forms texts of
-// the MEID, see meid_case.h).
+// the MEID, see meid_text.h).
 std::string SubmitMeidStatement(Dialect dialect, const std::string& product, std::size_t forms);
 // Frees an MEID that is not free (parameters: the forms texts of the MEID).
 std::string ReworkStatusStatement(Dialect dialect, const std::string& product, std::size_t forms);

@@ -2,7 +2,6 @@
 // its production records and its reservation for a handset removed. Both take the MEID
 // in upper case and find its pool row and records in any letter case.
 #include "library_state.h"
-#include "meid_case.h"
 #include "meid_text.h"
 #include "pool_index.h"
 #include "pool_operations.h"
@@ -30,7 +29,7 @@ int SubmitMeid(char* meid, const char* project)
     std::string text;
     if (meid != nullptr) {
         UpperMeidInPlace(meid);
-        WriteCheckDigit(meid);
+        CompleteMeidInPlace(meid);
         meid[15] = '\0';
         text = MeidText(meid);
     }
@@ -49,7 +48,7 @@ int ReworkMeid(const char* meid, const char* project)
     char own[16] = {};
     if (meid != nullptr) std::memcpy(own, meid, strnlen(meid, 15));
     UpperMeidInPlace(own);
-    WriteCheckDigit(own);
+    CompleteMeidInPlace(own);
     std::string text = MeidText(own);
     Dialect dialect = CurrentDialect();
     {

@@ -3,7 +3,7 @@
 
 #include "database_session.h"
 #include "library_state.h"
-#include "meid.h"
+#include "meid_text.h"
 #include "odbc_error.h"
 #include "odbc_statement.h"
 
@@ -55,7 +55,7 @@ std::string Meid(const std::string& prefix, int serial)
 {
     char meid[16] = {};
     std::snprintf(meid, sizeof meid, "%.8s%06X", prefix.c_str(), static_cast<unsigned>(serial));
-    meid[14] = static_cast<char>(CalMEIDChecksum(meid));
+    CompleteMeidInPlace(meid);
     return meid;
 }
 

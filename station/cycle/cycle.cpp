@@ -140,7 +140,7 @@ void RunCycle(Starter starter)
     char earlier[sizeof ScanMEID];
     std::memcpy(earlier, ScanMEID, sizeof earlier);
     std::memset(ScanMEID, 0, sizeof ScanMEID);
-    SetCtrlVal(panel, MainPanel::kLastMEID, std::string());
+    ShowLastMeid({});
     int rows = 0;
     GetNumTableRows(panel, TableCtrl(), rows);
     if (rows > 0) DeleteTableRows(panel, TableCtrl(), 1, -1);

@@ -6,15 +6,16 @@
 #include "cycle_state.h"
 #include "delay.h"
 #include "main_window.h"
-#include "meid_panels.h"
 #include "meid.h"
+#include "meid_panels.h"
+#include "meid_text.h"
 #include "nv_operations.h"
 #include "operator_screen.h"
 #include "panel.h"
 #include "result_table.h"
+#include "row_texts.h"
 #include "serial_number.h"
 #include "settings.h"
-#include "row_texts.h"
 #include "status_line.h"
 #include "supply_operations.h"
 #include "write_mode.h"
@@ -22,6 +23,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -62,13 +64,11 @@ int TakeEnteredMeid()
     GetCtrlVal(panel, MainPanel::kInputMEID, ScanMEID);
     // An MEID is spelled in upper case from here on: the records compare its text exactly,
     // so a lower-case spelling of a recorded MEID would pass as a new one.
-    for (char& c : ScanMEID) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    UpperMeidInPlace(ScanMEID);
     // An entry without a check digit (a character that is no hexadecimal digit) gets none:
     // it is refused below and its record shows it as typed.
-    if (const int digit = CalMEIDChecksum(ScanMEID); ProdInfo.MEIDlenth == 14 && digit >= 0) {
-        ScanMEID[14] = static_cast<char>(digit);
-        ScanMEID[15] = '\0';
-    }
+    if (const std::optional<Meid> entered = Meid::FromLeading(ScanMEID); entered && ProdInfo.MEIDlenth == 14)
+        entered->CopyTo(ScanMEID);
     if (VerifyMEID(ScanMEID) != 0) {
         // The refused text goes, so the next scan finds an empty box that has the focus.
         SetCtrlVal(panel, MainPanel::kInputMEID, std::string());
@@ -76,7 +76,7 @@ int TakeEnteredMeid()
         return FailStep(RowTextOf(Row::CheckMeidFail));
     }
     SetCtrlVal(panel, MainPanel::kInputMEID, std::string());
-    SetCtrlVal(panel, MainPanel::kLastMEID, std::string(ScanMEID));
+    ShowLastMeid(ScanMEID);
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "link_idle.h"
 #include "nv_items.h"
 #include "meid.h"
+#include "meid_text.h"
 
 QLIB_HANDLE MobileHandle = 0;
 
@@ -65,14 +66,6 @@ int WriteItem(QLIB_HANDLE handle, Item item, const ItemBytes& data, int attempts
         }
     }
     return 0;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 // The byte of the two hexadecimal characters at 'at'; the caller has checked them.
@@ -198,7 +191,7 @@ int Read_MEID(QLIB_HANDLE handle, char* meid, int attempts)
     ItemBytes data{};
     switch (ReadItem(handle, diag::kNvMeid, data, attempts, OnNeverWritten::kStop)) {
     case NvResult::kNeverWritten:
-        std::memcpy(meid, "00000000000000", 15);
+        std::memcpy(meid, kEmptyMeid, sizeof kEmptyMeid);
         return 1;
     case NvResult::kDone:
         BytesToTextMsbFirst(data, 7, meid);
@@ -237,7 +230,7 @@ int WriteESN(QLIB_HANDLE handle, const char* esn, int attempts)
 {
     if (esn == nullptr) return 0;
     for (int i = 0; i < 8; ++i) {
-        if (HexValue(esn[i]) < 0) return 0; // stops at a terminator too: nothing past it is read
+        if (!IsHexDigit(esn[i])) return 0; // stops at a terminator too: nothing past it is read
     }
     ItemBytes data{};
     PairsToBytesLsbFirst(esn, 4, data);

@@ -40,7 +40,7 @@ int Write_NV_FTM_Mode(QLIB_HANDLE handle, unsigned char mode, int attempts);
 int Read_NV_FTM_Mode(QLIB_HANDLE handle, unsigned char* mode, int attempts);
 
 // MEID, item 1943, as fourteen upper-case hexadecimal digits (output of 15 bytes at
-// least). A never-written item reads as "00000000000000" with 1, after that one attempt.
+// least). A never-written item reads as the empty MEID (kEmptyMeid) with 1, after that one attempt.
 // The write takes the fifteen-character MEID with its check digit, which must verify;
 // otherwise 0 and nothing is sent.
 int Read_MEID(QLIB_HANDLE handle, char* meid, int attempts);

@@ -5,7 +5,6 @@
 #include "descriptor.h"
 #include "file_replace.h"
 #include "cycle_state.h"
-#include "meid.h"
 #include "meid_text.h"
 #include "settings.h"
 #include "station_state.h"
@@ -14,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -60,13 +58,7 @@ std::string NowDigits()
 
 bool NamesAnMeid(const char* meid)
 {
-    if (meid == nullptr || !IsMeidFileName(meid)) return false;
-    const std::size_t length = std::strlen(meid);
-    if (length == 14) return true;
-    char upper[16] = {};
-    for (std::size_t i = 0; i < length; ++i)
-        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(meid[i])));
-    return length == 15 && VerifyMEID(upper) == 0;
+    return meid != nullptr && Meid::FromText(meid).has_value();
 }
 
 int GetNoMeidResultName(char* path)
@@ -85,8 +77,7 @@ int GetResultName(char* path, const char* meid)
     path[0] = '\0';
     if (!IsMeidFileName(meid)) return 0;
     // Upper case, as the store spells it: one file per MEID however it was typed.
-    std::string name(meid);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string name = UpperMeid(meid);
     const int length = std::snprintf(path, kResultPathSize, "%s/Result/%s.txt", ProjectDir.c_str(), name.c_str());
     if (length < 0 || length >= kResultPathSize) {
         path[0] = '\0'; // a cut path would name another MEID's file

@@ -2,7 +2,7 @@
 #include "station_line.h"
 
 #include "connected_dialect.h"
-#include "meid.h"
+#include "meid_text.h"
 #include "sql_quoting.h"
 #include "sql_tables.h"
 #include "sqllib.h"
@@ -43,7 +43,7 @@ int CounterFile(const fs::path& file)
 
 std::string Meid15(const std::string& meid)
 {
-    return meid + static_cast<char>(CalMEIDChecksum(meid.c_str()));
+    return meid + Meid::FromText(meid).value().CheckDigit();
 }
 
 LineStation::LineStation(const std::string& product, const LineDatabase& database, int number)
@@ -273,9 +273,7 @@ std::vector<std::string> LineProblems(std::vector<std::unique_ptr<LineStation>>&
     // free, or in use already when the pool holds them twice.
     std::map<std::string, std::vector<int>> meids; // upper case → the statuses of its rows
     for (const auto& [meid, status] : records.pool) {
-        std::string upper = meid;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        meids[upper].push_back(status);
+        meids[UpperMeid(meid)].push_back(status);
     }
     if (meids.size() != poolSize)
         problem(std::to_string(meids.size()) + " MEIDs in the pool, not " + std::to_string(poolSize));

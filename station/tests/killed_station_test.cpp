@@ -8,7 +8,7 @@
 // a station that starts and passes the next handset.
 #include "station_process.h"
 
-#include "meid.h"
+#include "meid_text.h"
 #include "station_audit.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ std::string MeidNumber(int n)
 
 std::string Stored(const std::string& meid)
 {
-    return meid + static_cast<char>(CalMEIDChecksum(meid.c_str()));
+    return meid + Meid::FromText(meid).value().CheckDigit();
 }
 
 void NextEmptyHandset(StationBench& bench)

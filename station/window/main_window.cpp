@@ -45,6 +45,11 @@ int Mainhandle()
     return gMainPanel;
 }
 
+void ShowLastMeid(const std::string& meid)
+{
+    SetCtrlVal(Mainhandle(), MainPanel::kLastMEID, meid);
+}
+
 void RedrawMainUIR()
 {
     using namespace MainPanel;

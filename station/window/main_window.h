@@ -3,6 +3,8 @@
 // station still connecting to its instruments.
 #pragma once
 
+#include <string>
+
 // Loads the main panel from ProjectDir and keeps its handle; the handle (> 0) or the
 // panel layer's negative result.
 int LoadMainPanel();
@@ -12,6 +14,9 @@ void DiscardMainPanel();
 
 // The main panel's handle; 0 while none is loaded.
 int Mainhandle();
+
+// Shows meid in the last-MEID display (main control 2); the empty text clears it.
+void ShowLastMeid(const std::string& meid);
 
 // Gives the main panel its English texts: the captions of the MEID input box, the last
 // MEID display, the print-label and Start buttons, the texts beside the counters, the

@@ -12,18 +12,15 @@
 #include "cycle_state.h"
 #include "database_records.h"
 #include "handset_label.h"
+#include "handset_meid.h"
 #include "main_window.h"
-#include "meid.h"
-#include "meid_panels.h"
 #include "nv_operations.h"
-#include "panel.h"
 #include "result_table.h"
 #include "row_texts.h"
-#include "same_meid.h"
 #include "settings.h"
 #include "sqllib.h"
 
-#include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -46,11 +43,9 @@ void InUse(const char* meid, bool onlyUnproduced)
 // may not stay free.
 void SeenInHandset(const char* held)
 {
-    if (std::strcmp(held, "00000000000000") == 0) return;
-    char meid[16] = {};
-    std::memcpy(meid, held, 14);
-    meid[14] = static_cast<char>(CalMEIDChecksum(meid));
-    InUse(meid, true);
+    const std::optional<Meid> meid = Meid::FromText(held);
+    if (!meid || meid->IsEmpty()) return;
+    InUse(meid->Text().c_str(), true);
 }
 
 // A write whose answers were lost may still have reached the handset: the MEID goes back
@@ -115,7 +110,7 @@ int WriteAllocated(bool recorded)
 int AllocateForEmptyHandset()
 {
     if (SQLGetMEID(ScanMEID, ProdInfo.ProjectName) != SQLLIB_OK) return FailStep(RowTextOf(Row::AllocateMeidFail));
-    SetCtrlVal(Mainhandle(), MainPanel::kLastMEID, std::string(ScanMEID));
+    ShowLastMeid(ScanMEID);
     switch (SQLCheckDuplicate(ScanMEID, serialNumber, ProdInfo.ProjectName)) {
     case 0: return WriteAllocated(false);
     // Recorded with this very handset, which reads empty: the MEID is its own and goes
@@ -133,12 +128,10 @@ int AllocateForEmptyHandset()
 // A handset with an MEID of its own: recorded when new to the database, and its pool row
 // then produced. Its MEID is in a handset, so it never goes back to the pool: when it
 // cannot be recorded with this handset it is in use already.
-int CheckWrittenHandset(char* inHandset)
+int CheckWrittenHandset(const Meid& held)
 {
-    inHandset[14] = static_cast<char>(CalMEIDChecksum(inHandset));
-    inHandset[15] = '\0';
-    std::memcpy(ScanMEID, inHandset, sizeof ScanMEID);
-    SetCtrlVal(Mainhandle(), MainPanel::kLastMEID, std::string(ScanMEID));
+    held.CopyTo(ScanMEID);
+    ShowLastMeid(ScanMEID);
     switch (SQLCheckDuplicate(ScanMEID, serialNumber, ProdInfo.ProjectName)) {
     case 0:
         PassStep(RowTextOf(Row::MeidCheckDuplication, ScanMEID));
@@ -172,8 +165,5 @@ int CheckWrittenHandset(char* inHandset)
 
 int DoWriteMEDI_AutoAllocateMode()
 {
-    char inHandset[16] = {};
-    if (Read_MEID(MobileHandle, inHandset, 3) != 1) return FailStep(RowTextOf(Row::ReadMeidFail));
-    if (std::strcmp(inHandset, "00000000000000") == 0) return AllocateForEmptyHandset();
-    return CheckWrittenHandset(inHandset);
+    return BranchOnHandsetMeid(AllocateForEmptyHandset, CheckWrittenHandset);
 }

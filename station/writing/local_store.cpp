@@ -10,7 +10,6 @@
 
 #include <fcntl.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -38,8 +37,7 @@ struct StorePaths {
 bool PathsOf(const char* meid, StorePaths& paths)
 {
     if (!IsMeidFileName(meid) || *meid == '\0') return false;
-    std::string text(meid);
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string text = UpperMeid(meid);
     paths.root = Workstation.MEIDStoreDir;
     paths.group = paths.root + "/" + text.substr(0, kGroupLength);
     paths.file = paths.group + "/" + text + ".txt";

@@ -1,4 +1,4 @@
-// See scanned_write.h. The operator's MEID and the handset's compare as same_meid.h says,
+// See scanned_write.h. The operator's MEID and the handset's compare as SameMeid says (meid_text.h),
 // so an MEID typed in lower case is the one the handset reads back.
 //
 // Before the write the scanned MEID is reserved in the database for this handset's serial
@@ -11,13 +11,11 @@
 
 #include "cycle_state.h"
 #include "database_records.h"
+#include "handset_meid.h"
 #include "main_window.h"
-#include "meid_panels.h"
 #include "nv_operations.h"
-#include "panel.h"
 #include "result_table.h"
 #include "row_texts.h"
-#include "same_meid.h"
 #include "settings.h"
 #include "sqllib.h"
 
@@ -83,7 +81,7 @@ int WriteScanned(bool recorded)
 
 int WriteIntoEmptyHandset()
 {
-    SetCtrlVal(Mainhandle(), MainPanel::kLastMEID, std::string(ScanMEID));
+    ShowLastMeid(ScanMEID);
     switch (SQLCheckDuplicate(ScanMEID, serialNumber, ProdInfo.ProjectName)) {
     case 0:
         if (WriteScanned(false) != 1) return 0;
@@ -100,10 +98,12 @@ int WriteIntoEmptyHandset()
     return UpdataReworkTable(ProdInfo.ProjectName, ScanMEID, 2) == 0 ? 1 : 0;
 }
 
-int CheckWrittenHandset(const char* inHandset)
+// The handset's MEID stands in its fourteen digits, as the handset spells it.
+int CheckWrittenHandset(const Meid& held)
 {
+    const char* inHandset = held.Digits().c_str();
     if (!SameMeid(inHandset, ScanMEID)) return FailStep(RowTextOf(Row::MeidAlreadyExisted, inHandset));
-    SetCtrlVal(Mainhandle(), MainPanel::kLastMEID, std::string(inHandset));
+    ShowLastMeid(held.Digits());
     std::memset(ScanMEID, 0, sizeof ScanMEID);
     std::memcpy(ScanMEID, inHandset, 14);
     switch (SQLCheckDuplicate(ScanMEID, serialNumber, ProdInfo.ProjectName)) {
@@ -124,8 +124,5 @@ int CheckWrittenHandset(const char* inHandset)
 
 int DoWriteMEID_ScanMode()
 {
-    char inHandset[16] = {};
-    if (Read_MEID(MobileHandle, inHandset, 3) != 1) return FailStep(RowTextOf(Row::ReadMeidFail));
-    if (std::strcmp(inHandset, "00000000000000") == 0) return WriteIntoEmptyHandset();
-    return CheckWrittenHandset(inHandset);
+    return BranchOnHandsetMeid(WriteIntoEmptyHandset, CheckWrittenHandset);
 }

@@ -7,18 +7,14 @@
 #include "standalone_write.h"
 
 #include "cycle_state.h"
+#include "handset_meid.h"
 #include "local_store.h"
 #include "main_window.h"
-#include "meid_panels.h"
-#include "meid.h"
 #include "message_box.h"
 #include "nv_operations.h"
-#include "panel.h"
 #include "result_table.h"
 #include "row_texts.h"
-#include "same_meid.h"
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -30,42 +26,42 @@ int StoreFails(const std::string& problem)
     return 0;
 }
 
+int IntoEmptyHandset()
+{
+    ShowLastMeid(ScanMEID);
+    std::string problem;
+    const int isNew = CheckDuplicateLocal(ScanMEID, &problem);
+    if (isNew == 0) return FailStep(RowTextOf(Row::MeidDuplicated));
+    if (isNew != 1) return StoreFails(problem);
+    // Another station of this workstation may have taken the MEID since the check.
+    const int made = StoreNewMEIDRecord(ScanMEID, &problem);
+    if (made == 0) return FailStep(RowTextOf(Row::MeidDuplicated));
+    if (made != 1) return StoreFails(problem);
+    if (WriteMEID(MobileHandle, ScanMEID, 3) != 1) return FailStep(RowTextOf(Row::WriteMeidFail));
+    PassStep(RowTextOf(Row::WriteMeid, ScanMEID));
+
+    char readBack[16] = {};
+    if (Read_MEID(MobileHandle, readBack, 3) != 1 || !SameMeid(readBack, ScanMEID))
+        return FailStep(RowTextOf(Row::ReadBackMeidFail));
+    PassStep(RowTextOf(Row::ReadMeid, ScanMEID));
+    return 1;
+}
+
+int WithMeidInHandset(const Meid& held)
+{
+    const std::string inHandset = held.Text();
+    if (std::string problem; StoreMEIDRecord(inHandset.c_str(), &problem) != 1) return StoreFails(problem);
+    if (!SameMeid(inHandset.c_str(), ScanMEID)) return FailStep(RowTextOf(Row::MeidAlreadyExisted, inHandset.c_str()));
+
+    PassStep(RowTextOf(Row::MeidAlreadyExisted, inHandset.c_str()));
+    ShowLastMeid(inHandset);
+    held.CopyTo(ScanMEID);
+    return 1;
+}
+
 } // namespace
 
 int DoWriteMEID_NoServer()
 {
-    const int panel = Mainhandle();
-    char inHandset[16] = {};
-    if (Read_MEID(MobileHandle, inHandset, 3) != 1) return FailStep(RowTextOf(Row::ReadMeidFail));
-
-    if (std::strcmp(inHandset, "00000000000000") == 0) {
-        SetCtrlVal(panel, MainPanel::kLastMEID, std::string(ScanMEID));
-        std::string problem;
-        const int isNew = CheckDuplicateLocal(ScanMEID, &problem);
-        if (isNew == 0) return FailStep(RowTextOf(Row::MeidDuplicated));
-        if (isNew != 1) return StoreFails(problem);
-        // Another station of this workstation may have taken the MEID since the check.
-        const int made = StoreNewMEIDRecord(ScanMEID, &problem);
-        if (made == 0) return FailStep(RowTextOf(Row::MeidDuplicated));
-        if (made != 1) return StoreFails(problem);
-        if (WriteMEID(MobileHandle, ScanMEID, 3) != 1)
-            return FailStep(RowTextOf(Row::WriteMeidFail));
-        PassStep(RowTextOf(Row::WriteMeid, ScanMEID));
-
-        char readBack[16] = {};
-        if (Read_MEID(MobileHandle, readBack, 3) != 1 || !SameMeid(readBack, ScanMEID))
-            return FailStep(RowTextOf(Row::ReadBackMeidFail));
-        PassStep(RowTextOf(Row::ReadMeid, ScanMEID));
-        return 1;
-    }
-
-    inHandset[14] = static_cast<char>(CalMEIDChecksum(inHandset));
-    inHandset[15] = '\0';
-    if (std::string problem; StoreMEIDRecord(inHandset, &problem) != 1) return StoreFails(problem);
-    if (!SameMeid(inHandset, ScanMEID)) return FailStep(RowTextOf(Row::MeidAlreadyExisted, inHandset));
-
-    PassStep(RowTextOf(Row::MeidAlreadyExisted, inHandset));
-    SetCtrlVal(panel, MainPanel::kLastMEID, std::string(inHandset));
-    std::memcpy(ScanMEID, inHandset, sizeof ScanMEID);
-    return 1;
+    return BranchOnHandsetMeid(IntoEmptyHandset, WithMeidInHandset);
 }

@@ -1,7 +1,7 @@
 // The station's statement texts; see station_statements.h.
 #include "station_statements.h"
 
-#include "meid_case.h"
+#include "meid_text.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 // Sets M_MEIDStat of the pool row of meid, found under any of the letter cases a pool may
-// keep it in (meid_case.h).
+// keep it in (meid_text.h).
 std::string PoolStatusStatement(Dialect dialect, std::string_view product, std::string_view meid, PoolStatus status);
 
 // Marks the pool row of meid in use already and names in its M_SN the serial number

@@ -1,19 +1,13 @@
 // Conversions between the simulator's item bytes and their texts.
 #include "sim_items.h"
 
+#include "meid_text.h"
+
 #include <cstdio>
 
 namespace handset_sim {
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // 'count' bytes from 2*count hexadecimal digits, the last pair into byte 0.
 std::optional<ItemData> LsbFirst(std::string_view hex, std::size_t count)

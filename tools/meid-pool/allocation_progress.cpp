@@ -2,6 +2,7 @@
 // fail (the allocation reports its own failures).
 #include "allocation_progress.h"
 
+#include "meid_text.h"
 #include "progress_bar.h"
 #include "sqllib.h"
 

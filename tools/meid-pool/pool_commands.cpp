@@ -6,17 +6,14 @@
 
 #include "allocation_progress.h"
 #include "connected_dialect.h"
-#include "meid.h"
+#include "meid_text.h"
 #include "pool_boxes.h"
 #include "rework_log.h"
 #include "sql_quoting.h"
 #include "sql_tables.h"
 #include "sqllib.h"
 
-#include <strings.h>
-
 #include <algorithm>
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -70,17 +67,8 @@ std::optional<long> PartialBlockEnd(const std::string& product, const std::strin
     if (SQL_GetMEIDBlockInfoFromSQL(condition.c_str(), &record, 1, &count) != SQLLIB_OK || count != 1)
         return std::nullopt;
     const auto end = CompleteMeid(std::string(record.M_EndMEID, strnlen(record.M_EndMEID, 15)));
-    if (!end || strncasecmp(end->c_str(), start.c_str(), 8) != 0) return std::nullopt;
-    return std::strtol(end->substr(8, 6).c_str(), nullptr, 16);
-}
-
-// The MEID of text in upper case, as the library writes the MEIDs of a block.
-std::optional<std::string> UpperMeid(const std::string& text)
-{
-    auto meid = CompleteMeid(text);
-    if (meid)
-        for (char& c : *meid) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return meid;
+    if (!end || end->compare(0, 8, start, 0, 8) != 0) return std::nullopt;
+    return MeidSerial(*end);
 }
 
 int Usage(const std::string& text)
@@ -116,11 +104,6 @@ const char* AllocationFailure(int code)
     return "the allocation failed";
 }
 
-long Serial(const std::string& meid)
-{
-    return std::strtol(meid.substr(8, 6).c_str(), nullptr, 16);
-}
-
 // The number of records of a query and each of the first limit of them, printed by show.
 // false when a query failed.
 template <typename Record>
@@ -141,8 +124,7 @@ bool EachRecord(const std::function<int(Record*, int, int*)>& query, int limit, 
 std::string FullMeid(const char* meid14)
 {
     std::string meid(meid14, strnlen(meid14, 14));
-    if (meid.size() == 14 && CalMEIDChecksum(meid.c_str()) > 0)
-        meid += static_cast<char>(CalMEIDChecksum(meid.c_str()));
+    if (const std::optional<Meid> parsed = Meid::FromText(meid)) meid += parsed->CheckDigit();
     return meid;
 }
 
@@ -212,13 +194,12 @@ int AllocateCommand(const PoolDatabase& db, const PoolCommandLine& line)
     std::string order = Option(line, "--wo");
     if (product.empty() || order.empty() || line.arguments.size() != 2)
         return Usage("allocate needs --product, --wo, START and END");
-    auto start = UpperMeid(line.arguments[0]);
-    auto end = UpperMeid(line.arguments[1]);
+    auto start = CompleteMeid(line.arguments[0]);
+    auto end = CompleteMeid(line.arguments[1]);
     if (!start || !end) return Usage("START and END must be MEIDs: fourteen hexadecimal digits and the check digit");
-    if (strncasecmp(start->c_str(), end->c_str(), 8) != 0)
-        return Usage("START and END differ in their first eight characters");
-    long first = Serial(*start);
-    long last = Serial(*end);
+    if (start->compare(0, 8, *end, 0, 8) != 0) return Usage("START and END differ in their first eight characters");
+    long first = MeidSerial(*start);
+    long last = MeidSerial(*end);
     long total = last - first + 1;
     if (total < 1) return Usage("END lies below START");
 
@@ -271,7 +252,7 @@ int WithdrawCommand(const PoolCommandLine& line)
     const std::string order = Option(line, "--wo");
     if (product.empty() || order.empty() || line.arguments.size() != 1)
         return Usage("withdraw needs --product, --wo and the block's START");
-    const auto start = UpperMeid(line.arguments[0]);
+    const auto start = CompleteMeid(line.arguments[0]);
     if (!start) return Usage("START must be an MEID: fourteen hexadecimal digits and the check digit");
     const auto reached = PartialBlockEnd(product, *start, order);
     if (!reached) return Failed("no block of " + product + ", work order " + order + " begins at " + *start);

@@ -1,13 +1,11 @@
 // Connecting, MEID texts and the pool's membership test, over the library's exports.
 #include "pool_database.h"
 
-#include "meid.h"
-#include "meid_case.h"
+#include "meid_text.h"
 #include "pool_options.h"
 #include "sql_quoting.h"
 #include "sqllib.h"
 
-#include <cctype>
 #include <cstdio>
 
 bool ConnectPool(const PoolDatabase& db)
@@ -17,21 +15,9 @@ bool ConnectPool(const PoolDatabase& db)
 
 std::optional<std::string> CompleteMeid(const std::string& text)
 {
-    if (text.size() != 14 && text.size() != 15) return std::nullopt;
-    for (std::size_t i = 0; i < 14; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-    std::string meid = UpperMeid(text.substr(0, 14));
-    meid += static_cast<char>(CalMEIDChecksum(meid.c_str()));
-    if (text.size() == 15 && VerifyMEID(text.c_str()) != 0) return std::nullopt;
-    return meid;
-}
-
-std::string MeidOfSerial(const std::string& prefix, long serial)
-{
-    char meid[16] = {};
-    std::snprintf(meid, sizeof meid, "%.8s%06lX", prefix.c_str(), serial);
-    meid[14] = static_cast<char>(CalMEIDChecksum(meid));
-    return meid;
+    const std::optional<Meid> meid = Meid::FromText(text);
+    if (!meid) return std::nullopt;
+    return meid->Text();
 }
 
 std::string PoolMeidCondition(const std::string& meid)

@@ -15,12 +15,10 @@ struct PoolDatabase {
 // Connects through the library (its boxes go to standard error); true when connected.
 bool ConnectPool(const PoolDatabase& db);
 
-// The fifteen-character MEID of text in upper case: fourteen hexadecimal digits completed
-// with their check digit, or fifteen whose last is theirs. Nothing when text is neither.
+// The fifteen-character MEID of text in upper case (see Meid::FromText): fourteen
+// hexadecimal digits completed with their check digit, or fifteen whose last is theirs.
+// Nothing when text is neither.
 std::optional<std::string> CompleteMeid(const std::string& text);
-
-// The MEID of prefix (eight characters) and serial with its check digit.
-std::string MeidOfSerial(const std::string& prefix, long serial);
 
 // The condition of the pool rows of meid, under any letter case the pool may keep it in.
 std::string PoolMeidCondition(const std::string& meid);

@@ -8,7 +8,7 @@
 #include "cycle_json.h"
 #include "cycle_statements.h"
 #include "database_records.h"
-#include "meid.h"
+#include "meid_text.h"
 #include "sql_tables.h"
 #include "sqllib.h"
 #include "station_database.h"
@@ -31,7 +31,7 @@ namespace {
 
 std::string Meid15(const std::string& meid)
 {
-    return meid + static_cast<char>(CalMEIDChecksum(meid.c_str()));
+    return Meid::FromText(meid).value().Text();
 }
 
 class DataSourceStatementsTest : public ::testing::TestWithParam<Backend> {

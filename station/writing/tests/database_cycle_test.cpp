@@ -9,8 +9,8 @@
 
 #include "date_time.h"
 #include "main_window.h"
-#include "meid.h"
 #include "meid_panels.h"
+#include "meid_text.h"
 #include "own_postgresql.h"
 #include "panel.h"
 #include "sqllib.h"
@@ -178,7 +178,7 @@ protected:
 TEST_P(RecordDateTest, ProductionRecordHoldsTheMomentOfTheCycle)
 {
     const std::string meid = "A0000000002329";
-    const std::string meid15 = meid + static_cast<char>(CalMEIDChecksum(meid.c_str()));
+    const std::string meid15 = meid + Meid::FromText(meid).value().CheckDigit();
     std::string before;
     std::string after;
     std::string verdict;

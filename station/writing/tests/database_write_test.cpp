@@ -5,8 +5,8 @@
 #include "station_fixture.h"
 
 #include "main_window.h"
-#include "meid.h"
 #include "meid_panels.h"
+#include "meid_text.h"
 #include "panel.h"
 #include "panel_widgets.h"
 #include "sql_quoting.h"
@@ -29,7 +29,7 @@ namespace {
 // The fifteen characters of an MEID of fourteen digits.
 std::string Meid15(const std::string& meid)
 {
-    return meid + static_cast<char>(CalMEIDChecksum(meid.c_str()));
+    return meid + Meid::FromText(meid).value().CheckDigit();
 }
 
 std::string UniqueProduct()
@@ -595,8 +595,8 @@ TEST_P(DatabaseWriteTest, LetterCaseNeverMakesOneMeidTwo)
     EXPECT_EQ(Status(kFirst), 0) << "the pool keeps upper case";
     // A row an older allocation kept in lower case, and a record of it in lower case.
     const std::string old = "a000000000232B";
-    AddOldPoolRow(old + static_cast<char>(CalMEIDChecksum(old.c_str())), 1);
-    Record("a000000000232C" + std::string(1, static_cast<char>(CalMEIDChecksum("A000000000232C"))), "OTHERSN");
+    AddOldPoolRow(old + Meid::FromText(old).value().CheckDigit(), 1);
+    Record("a000000000232C" + std::string(1, Meid::FromText("A000000000232C").value().CheckDigit()), "OTHERSN");
     std::vector<std::string> scanned[3];
     ASSERT_EQ(bench_.RunOperator([&] {
         StartCycle("");
