@@ -6,6 +6,7 @@
 // printable reply in the error record. The number parser also gets exactly sized,
 // unterminated texts.
 #include "delay.h"
+#include "language.h"
 #include "message_box.h"
 #include "supply_discovery.h"
 #include "supply_scpi.h"
@@ -48,6 +49,10 @@ InstrumentError error;
 
 void Delay(double) {}
 void MessagePopup(const std::string&, const std::string&) {}
+bool EnglishTexts()
+{
+    return true;
+}
 
 int TS_viPrintf(ViSession, const char*, InstrumentError&)
 {

@@ -23,7 +23,7 @@ RUN=(
     libodbc2 libsqliteodbc odbc-postgresql tdsodbc
 )
 TEST=(
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev
     clang-14 libclang-rt-14-dev
     cups cups-client unixodbc postgresql locales
     debootstrap

@@ -5,7 +5,7 @@
 
 #include "file_replace.h"
 #include "ini_file.h"
-#include "message_box.h"
+#include "language.h"
 #include "password_protection.h"
 #include "product_name.h"
 #include "settings.h"
@@ -51,9 +51,7 @@ const ProductLine kProductLines[] = {
 bool FitsPasswordField(std::string_view clear, const std::string& where)
 {
     if (clear.size() < sizeof password) return true;
-    MessagePopup("Warning", "The Password " + where + "is longer than the " + std::to_string(sizeof password - 1) +
-                                " characters the station keeps; it is not cut. Give the database login a shorter "
-                                "password.");
+    ShowBox<Box::PasswordTooLong>(where, std::to_string(sizeof password - 1));
     return false;
 }
 
@@ -64,8 +62,7 @@ bool ReadPassword(std::string_view word, const std::string& path)
     if (RevealPassword(word, clear, &problem) == StoredPassword::Unreadable) {
         gSealedPasswordKept.assign(word);
         CopyField(password, "");
-        MessagePopup("Warning", "The Password line of " + path + " can not be read here: " + problem +
-                                    "; write the password into it again.");
+        ShowBox<Box::PasswordUnreadable>(path, problem);
         return true;
     }
     const bool fits = FitsPasswordField(clear, "in " + path + " ");
@@ -87,8 +84,7 @@ bool ReadProductLine(const ProductLine& line, std::string_view text, const std::
     if (line.kind == LineValue::Number) {
         const std::optional<int> number = LeadingInt(value);
         if (!number) {
-            MessagePopup("Warning", std::string(line.key) + " in " + path + " must be a number; \"" +
-                                        std::string(value) + "\" is not one.");
+            ShowBox<Box::KeyNotANumber>(line.key, path, value);
             return false;
         }
         *line.number = *number;
@@ -97,9 +93,7 @@ bool ReadProductLine(const ProductLine& line, std::string_view text, const std::
     const std::string_view word = FirstWord(value);
     if (word.empty()) return true;
     if (line.kind == LineValue::Name && word.size() >= line.width) {
-        MessagePopup("Warning", std::string(line.key) + " in " + path + " is longer than the " +
-                                    std::to_string(line.width - 1) + " characters it can hold: \"" + std::string(word) +
-                                    "\".");
+        ShowBox<Box::NameTooLong>(line.key, path, std::to_string(line.width - 1), word);
         return false;
     }
     if (line.kind == LineValue::Password) {
@@ -132,13 +126,10 @@ std::string_view Trimmed(std::string_view text)
 }
 
 // Tells the operator that the station works on another product than cfg.cfg asked for.
-std::string FallbackNote(std::string_view asked)
+void TellFallback(std::string_view asked)
 {
-    const std::string used = "the product \"" + std::string(CurrentProductName) + "\" is used instead.";
-    if (asked.empty()) return "cfg.cfg names no product; " + used;
-    return "cfg.cfg asks for the product \"" + std::string(asked) +
-           "\", which is not one of the product folders the station can use (one of the first 32 folders of " +
-           ProjectDir + "/config, with a name without blanks); " + used;
+    if (asked.empty()) ShowBox<Box::NoProductNamed>(CurrentProductName);
+    else ShowBox<Box::ProductNotUsable>(asked, ProjectDir, CurrentProductName);
 }
 
 std::string StationLine()
@@ -152,8 +143,7 @@ void WriteProductFile(const std::string& path)
     const std::optional<std::string> sealed =
         gSealedPasswordKept.empty() ? ProtectPassword(password, &problem) : gSealedPasswordKept;
     if (!sealed) {
-        MessagePopup("Warning",
-                     "The password can not be protected (" + problem + "), so the config file is not written!");
+        ShowBox<Box::PasswordNotProtected>(problem);
         return;
     }
     std::string content;
@@ -168,7 +158,7 @@ void WriteProductFile(const std::string& path)
         }
         content += '\n';
     }
-    if (!ReplaceFile(path, content)) MessagePopup("Warning", "The config file can not create!");
+    if (!ReplaceFile(path, content)) ShowBox<Box::ConfigFileNotMade>();
 }
 } // namespace
 
@@ -177,15 +167,15 @@ void CFG_FileRead()
     const std::string path = StationFilePath();
     std::string text;
     if (!IsRegularFile(path)) {
-        MessagePopup("Waining", "The config file cfg.cfg does not exist!");
+        ShowBox<Box::StationFileMissing>();
         return;
     }
     if (!ReadWholeFile(path, text)) {
-        MessagePopup("Waining", "The config file cfg.cfg can not be read!");
+        ShowBox<Box::StationFileUnreadable>();
         return;
     }
     if (const std::string damage = SettingsTextDamage(text); !damage.empty()) {
-        MessagePopup("Waining", "The config file cfg.cfg " + damage + "; it is not read!");
+        ShowBox<Box::StationFileDamaged>(damage);
         return;
     }
     const std::vector<std::string_view> lines = SettingsFileLines(text, 1);
@@ -197,10 +187,7 @@ void CFG_FileRead()
         // A product whose name breaks the rule is named, not replaced by another: the
         // station must not run another product's settings under it.
         if (const std::string problem = ProductNameProblem(word); !word.empty() && !problem.empty()) {
-            MessagePopup("Warning", "cfg.cfg names the product \"" + std::string(word) + "\", whose name " + problem +
-                                        "; a product name is 1 to 31 printable characters without blanks, '[', ']', "
-                                        "'/' or '\\'. Rename the folder " + ProjectDir + "/config/" +
-                                        std::string(word) + " and its files, and the name in cfg.cfg.");
+            ShowBox<Box::StationFileBadProduct>(word, problem, ProjectDir, word);
             return;
         }
     }
@@ -209,18 +196,18 @@ void CFG_FileRead()
     }
     // Without any product the first entry is empty, and so is the name the file keeps.
     CopyField(CurrentProductName, ProductNameList[0]);
-    MessagePopup("Warning", FallbackNote(asked));
-    if (!ReplaceFirstLine(path, StationLine())) MessagePopup("Warning", "The config file cfg.cfg can not create!");
+    TellFallback(asked);
+    if (!ReplaceFirstLine(path, StationLine())) ShowBox<Box::StationFileNotMade>();
 }
 
 void CFG_FileWrite()
 {
     const std::string path = StationFilePath();
     if (!IsRegularFile(path)) {
-        MessagePopup("Waining", "The config file cfg.cfg does not exist!");
+        ShowBox<Box::StationFileMissing>();
         return;
     }
-    if (!ReplaceFirstLine(path, StationLine())) MessagePopup("Warning", "The config file cfg.cfg can not create!");
+    if (!ReplaceFirstLine(path, StationLine())) ShowBox<Box::StationFileNotMade>();
 }
 
 bool ConfigFileRead()
@@ -229,11 +216,11 @@ bool ConfigFileRead()
     const std::string path = ProductFilePath(product, "_config.txt");
     std::string text;
     if (!IsPlainName(product) || !IsRegularFile(path) || !ReadWholeFile(path, text)) {
-        MessagePopup("Waining", "The config file does not exist!");
+        ShowBox<Box::ConfigFileMissing>();
         return true;
     }
     if (const std::string damage = SettingsTextDamage(text); !damage.empty()) {
-        MessagePopup("Warning", path + " " + damage + "; it is not read.");
+        ShowBox<Box::ConfigFileDamaged>(path, damage);
         return false;
     }
     const std::vector<std::string_view> lines = SettingsFileLines(text, std::size(kProductLines));
@@ -262,7 +249,7 @@ void SealClearPassword()
     std::string problem;
     const std::optional<std::string> sealed = ProtectPassword(word, &problem);
     if (!sealed) {
-        MessagePopup("Warning", "The password in " + path + " stays in the clear: " + problem + ".");
+        ShowBox<Box::PasswordInClear>(path, problem);
         return;
     }
     // The line lies inside text; everything before and after it is kept as it is.
@@ -270,7 +257,7 @@ void SealClearPassword()
     std::size_t end = text.find_first_of("\r\n", begin);
     if (end == std::string::npos) end = text.size();
     if (!ReplaceFile(path, text.substr(0, begin) + std::string(kKey) + *sealed + text.substr(end))) {
-        MessagePopup("Warning", "The password in " + path + " stays in the clear: the file can not be rewritten.");
+        ShowBox<Box::PasswordInClearNotRewritten>(path);
     }
     WipeText(text); // it held the password in the clear
 }
@@ -286,7 +273,7 @@ int ConfigFileWrite(const ConfigPanelValues& values)
     char product[sizeof CurrentProductName];
     CopyField(product, FirstLine(values.ProductName));
     if (!IsPlainName(product)) {
-        MessagePopup("Warning", "The product name \"" + std::string(product) + "\" can not name a product folder!");
+        ShowBox<Box::ProductNameNotFolder>(product);
         return 0;
     }
     config.ComPort = values.ComPort;

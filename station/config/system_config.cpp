@@ -4,7 +4,7 @@
 
 #include "file_replace.h"
 #include "ini_file.h"
-#include "message_box.h"
+#include "language.h"
 #include "panel.h"
 #include "port_pattern.h"
 #include "settings.h"
@@ -152,18 +152,19 @@ int Refuse(const std::string& problem)
 // Why the file at path cannot be read at all: the box its reader shows and the problem
 // as the caller names it; nothing when text holds it.
 struct FileProblem {
-    std::string box;
+    OperatorBox box;
     std::string problem;
 };
 
 std::optional<FileProblem> ReadSettingsText(const std::string& path, const std::string& product, std::string& text)
 {
     if (!IsPlainName(product) || !IsRegularFile(path)) {
-        return FileProblem{"Can not find " + path + " file.\n", path + " does not exist"};
+        return FileProblem{BoxOf<Box::SystemFileMissing>(path), path + " does not exist"};
     }
-    if (!ReadWholeFile(path, text)) return FileProblem{"Can not read " + path + " file.\n", path + " can not be read"};
+    if (!ReadWholeFile(path, text))
+        return FileProblem{BoxOf<Box::SystemFileUnreadable>(path), path + " can not be read"};
     if (const std::string damage = SettingsTextDamage(text); !damage.empty()) {
-        return FileProblem{path + " " + damage + "; it is not read.", path + " " + damage};
+        return FileProblem{BoxOf<Box::SystemFileDamaged>(path, damage), path + " " + damage};
     }
     return std::nullopt;
 }
@@ -184,16 +185,14 @@ void ReadWorkstationKeys(std::string_view text, const std::string& path, const s
         if (IsDevicePattern(*pattern)) {
             Workstation.DiagPortPattern = *pattern;
         } else {
-            MessagePopup("Warning", "DiagPortPattern in " + path + " must be an absolute device path holding one %d; " +
-                                        Workstation.DiagPortPattern + " is used.");
+            ShowBox<Box::DiagPortPatternInvalid>(path, Workstation.DiagPortPattern);
         }
     }
     if (const auto store = IniTextWholeValue(text, "Common", "MEIDStoreDir")) {
         if (store->starts_with('/')) {
             Workstation.MEIDStoreDir = *store;
         } else {
-            MessagePopup("Warning", "MEIDStoreDir in " + path + " must be an absolute folder path; " +
-                                        Workstation.MEIDStoreDir + " is used.");
+            ShowBox<Box::MeidStoreDirInvalid>(path, Workstation.MEIDStoreDir);
         }
     }
     // An SPC that is not six digits is kept as it is: the cycle refuses to send it and
@@ -203,8 +202,7 @@ void ReadWorkstationKeys(std::string_view text, const std::string& path, const s
         if (KeyOfName(*key) != 0) {
             Workstation.StartKey = *key;
         } else {
-            MessagePopup("Warning", "StartKey in " + path + " must name one key, such as F5 or Ctrl+S; \"" + *key +
-                                        "\" does not, and " + Workstation.StartKey + " is used.");
+            ShowBox<Box::StartKeyInvalid>(path, *key, Workstation.StartKey);
         }
     }
     if (const auto hold = IniTextValue(text, "Common", "VerdictHoldSeconds")) {
@@ -212,8 +210,7 @@ void ReadWorkstationKeys(std::string_view text, const std::string& path, const s
         if (seconds && *seconds >= 0 && *seconds <= 3600) {
             Workstation.VerdictHoldSeconds = *seconds;
         } else {
-            MessagePopup("Warning", "VerdictHoldSeconds in " + path + " must be 0 to 3600 seconds; \"" + *hold +
-                                        "\" is not, and 0 (the verdict stays until the next start) is used.");
+            ShowBox<Box::VerdictHoldInvalid>(path, *hold);
         }
     }
 }
@@ -227,7 +224,7 @@ int ReadSystemConfigFile()
     SystemConfigFileName = ProductFilePath(product, "_system.ini");
     std::string text;
     if (const auto unread = ReadSettingsText(SystemConfigFileName, product, text)) {
-        MessagePopup("System Config File", unread->box);
+        ShowBox(unread->box);
         return Refuse(unread->problem);
     }
     ReadWorkstationKeys(text, SystemConfigFileName, product);
@@ -235,7 +232,7 @@ int ReadSystemConfigFile()
         const std::string section = key.common ? "Common" : product;
         const KeyProblem found = ProblemOf(key, text, section, SystemConfigFileName);
         if (!found.text.empty()) {
-            if (found.boxed) MessagePopup("System Config File", found.text);
+            if (found.boxed) ShowBox<Box::SystemFileKeyProblem>(found.text);
             return Refuse(found.text);
         }
         Apply(key, *IniTextValue(text, section, key.name));
@@ -245,9 +242,9 @@ int ReadSystemConfigFile()
     return 1;
 }
 
-std::string ReadSystemIniFail()
+OperatorBox ReadSystemIniFail()
 {
-    return gProblem.empty() ? "Read system.ini fail" : "Read system.ini fail\n" + gProblem;
+    return gProblem.empty() ? BoxOf<Box::ReadSystemIniFail>() : BoxOf<Box::ReadSystemIniFailBecause>(gProblem);
 }
 
 std::vector<std::string> SystemConfigProblems(const std::string& product)

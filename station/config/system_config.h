@@ -3,6 +3,8 @@
 // lookup of any other key of the same file.
 #pragma once
 
+#include "operator_texts.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,10 +25,10 @@
 // found file; an absent one takes its default, an unusable one its default after a "Warning".
 int ReadSystemConfigFile();
 
-// The note a caller shows when ReadSystemConfigFile fails: "Read system.ini fail" and,
+// The box a caller shows when ReadSystemConfigFile fails: "Read system.ini fail" and,
 // on a line of its own, what the last read found missing or wrong (the file that is
 // missing, the section or key that is missing, empty, repeated or unusable).
-std::string ReadSystemIniFail();
+OperatorBox ReadSystemIniFail();
 
 // Every problem of the system settings file of product that a read of it would meet or
 // that hides a mistake, each named with the file: the file missing or unreadable, a

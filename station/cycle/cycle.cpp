@@ -10,10 +10,10 @@
 #include "date_time.h"
 #include "delay.h"
 #include "handset_label.h"
+#include "language.h"
 #include "main_window.h"
 #include "meid_panels.h"
 #include "measurement_panel.h"
-#include "message_box.h"
 #include "nv_operations.h"
 #include "operator_screen.h"
 #include "paint_pacing.h"
@@ -27,6 +27,7 @@
 #include "status_line.h"
 #include "supply_discovery.h"
 #include "supply_operations.h"
+#include "supply_units.h"
 #include "verdict_display.h"
 
 #include <cstdio>
@@ -46,16 +47,18 @@ void PowerUp()
 {
     ShowStatus(Status::Powering, SupplyName());
     ReachPowerSupply();
-    if (tsLib.SetVoltageCurrent != nullptr) tsLib.SetVoltageCurrent(0, 3.8, 2.0, error);
+    if (tsLib.SetVoltageCurrent != nullptr) tsLib.SetVoltageCurrent(0, kBatteryVolts, kPowerUpLimitAmperes, error);
     Delay(0.2);
     if (tsLib.SwitchPowerSupply != nullptr) tsLib.SwitchPowerSupply(0, 1, error);
-    if (tsLib.SwitchPowerSupplyPort2 != nullptr) tsLib.SwitchPowerSupplyPort2(0, 1, 0.0, 0.5, error);
+    if (tsLib.SwitchPowerSupplyPort2 != nullptr)
+        tsLib.SwitchPowerSupplyPort2(0, 1, kKeyReleasedVolts, kKeyPressLimitAmperes, error);
 }
 
 void PowerDown()
 {
     if (tsLib.SwitchPowerSupply != nullptr) tsLib.SwitchPowerSupply(0, 0, error);
-    if (tsLib.SwitchPowerSupplyPort2 != nullptr) tsLib.SwitchPowerSupplyPort2(0, 0, 3.8, 1.0, error);
+    if (tsLib.SwitchPowerSupplyPort2 != nullptr)
+        tsLib.SwitchPowerSupplyPort2(0, 0, kBatteryVolts, kPowerOnLimitAmperes, error);
     ReportLostPowerSupply();
 }
 
@@ -204,7 +207,7 @@ void RunCycle(Starter starter)
 
 void RefuseWithoutDatabase()
 {
-    MessagePopup("Warn", "Not Connect to SQL server !");
+    ShowBox<Box::NotConnectedToServer>();
 }
 
 } // namespace

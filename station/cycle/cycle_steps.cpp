@@ -18,6 +18,7 @@
 #include "settings.h"
 #include "status_line.h"
 #include "supply_operations.h"
+#include "supply_units.h"
 #include "write_mode.h"
 
 #include <cctype>
@@ -84,8 +85,8 @@ int TakeEnteredMeid()
 // limits or eleven measurements were made, then judged with the limits included.
 int OffCurrentTest()
 {
-    const double low = ProdInfo.OffCurrentLowlimit / 1000.0;
-    const double high = ProdInfo.OffCurrentHighlimit / 1000.0;
+    const double low = MilliamperesFromMicroamperes(ProdInfo.OffCurrentLowlimit);
+    const double high = MilliamperesFromMicroamperes(ProdInfo.OffCurrentHighlimit);
     ShowStatus(Status::OffCurrent, SupplyName());
     InstrumentError err{};
     double mean = 0;
@@ -101,10 +102,10 @@ int OffCurrentTest()
     }
     const bool passed = measured && mean >= low && mean <= high;
     if (measured)
-        RecordMeasurement(Measurement::OffCurrent, mean * 1000, ProdInfo.OffCurrentLowlimit,
+        RecordMeasurement(Measurement::OffCurrent, MicroamperesFromMilliamperes(mean), ProdInfo.OffCurrentLowlimit,
                           ProdInfo.OffCurrentHighlimit, passed);
-    if (!passed) return FailStep(RowTextOf(Row::OffCurrentFail, mean * 1000));
-    PassStep(RowTextOf(Row::OffCurrentPass, mean * 1000));
+    if (!passed) return FailStep(RowTextOf(Row::OffCurrentFail, MicroamperesFromMilliamperes(mean)));
+    PassStep(RowTextOf(Row::OffCurrentPass, MicroamperesFromMilliamperes(mean)));
     return 1;
 }
 
@@ -117,9 +118,9 @@ void SwitchPort2(double voltage, double current)
 int PowerOnCurrentTest()
 {
     ShowStatus(Status::PowerOnCurrent, SupplyName());
-    SwitchPort2(3.8, 0.5);
+    SwitchPort2(kBatteryVolts, kKeyPressLimitAmperes);
     Delay(ProdInfo.PowerOn_Press_Time);
-    SwitchPort2(3.8, 1.0);
+    SwitchPort2(kBatteryVolts, kPowerOnLimitAmperes);
     Delay(1.0);
     InstrumentError err{};
     double mean = 0;

@@ -4,6 +4,7 @@
 
 #include "cycle.h"
 #include "handset_label.h"
+#include "language.h"
 #include "library_boxes.h"
 #include "main_window.h"
 #include "measurement_panel.h"
@@ -36,7 +37,7 @@ std::string PrinterName()
 {
     const std::string printer = LabelPrinterSetting();
     if (!printer.empty()) return printer;
-    return ProdInfo.Language == 1 ? "(the default printer)" : "（默认打印机）";
+    return EnglishTexts() ? "(the default printer)" : "（默认打印机）";
 }
 
 // Every box is told here before it shows: during a cycle it joins the cycle's boxes; between
@@ -49,7 +50,7 @@ void ObserveBox(const std::string& title, const std::string& text)
         return;
     }
     if (const Cause cause = CauseOfBox(title, text); cause != Cause::None)
-        ShowCauseLine(CauseLine(cause, StationFacts(), ProdInfo.Language == 1));
+        ShowCauseLine(CauseLine(cause, StationFacts(), EnglishTexts()));
 }
 
 } // namespace
@@ -90,7 +91,7 @@ int PrintLabelAndTell(int panel, int control, int event, void* callbackData, int
     gWatchedBoxes = &boxes;
     PrintLabel(panel, control, event, callbackData, eventData1, eventData2);
     gWatchedBoxes = nullptr;
-    const bool english = ProdInfo.Language == 1;
+    const bool english = EnglishTexts();
     for (const BoxSeen& box : boxes) {
         const Cause cause = CauseOfBox(box.title, box.text);
         if (cause == Cause::None) continue;

@@ -40,7 +40,6 @@ public:
     // control. False when the path is not a terminal that can be set so; the port stays
     // closed.
     bool Open(const std::string& path);
-    bool IsOpen() const { return fd_ >= 0; }
     void Close();
 
     // Discards what the device has received and not yet been read.

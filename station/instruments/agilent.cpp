@@ -3,6 +3,7 @@
 
 #include "supply_operations.h"
 #include "supply_scpi.h"
+#include "supply_units.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr SwitchCommands kUncouple{"INST:COUP:OUTP:STAT NONE\n", "INST:COUP:OUTP
 // "CURR", not "CURR2": the second output's current goes to the main output's limit.
 constexpr Port2Commands kPort2{"OUTP2:STAT 0\n", {nullptr, "VOLT2 %f\n", "CURR %f\n"}, "OUTP2:STAT 1\n"};
 // The 66309 and the E3631A read their current alike.
-constexpr ReadingCommands kCurrent{{}, 0, "MEAS:CURR?\n", 256, 32, 1000};
+constexpr ReadingCommands kCurrent{{}, 0, "MEAS:CURR?\n", 256, 32, kMilliamperesPerAmpere};
 
 } // namespace
 

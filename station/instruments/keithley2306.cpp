@@ -3,6 +3,7 @@
 
 #include "supply_operations.h"
 #include "supply_scpi.h"
+#include "supply_units.h"
 
 namespace {
 
@@ -11,9 +12,13 @@ constexpr LevelCommands kLevels{nullptr, "VOLT %f\n", "CURR:LIMIT %f\n"};
 constexpr SwitchCommands kCharger{"OUTP2:STAT 1\n", "OUTP2:STAT 0\n"};
 constexpr LevelCommands kChargerLevels{nullptr, "SOUR2:VOLT %f\n", "SOUR2:CURR:LIMIT %f\n"};
 constexpr Port2Commands kPort2{"OUTP2:STAT 0\n", kChargerLevels, "OUTP2:STAT 1\n"};
-constexpr ReadingCommands kCurrent{
-    {"SENS:FUNC 'CURR'\n", "SENS:NPLC 3\n", "SENS:AVER 5;*OPC\n"}, 0.02, "MEAS:CURR?\n", 256, 32, 1000};
-constexpr ReadingCommands kSleepCurrent{{}, 0, "READ2?", 52, 52, 1000};
+constexpr ReadingCommands kCurrent{{"SENS:FUNC 'CURR'\n", "SENS:NPLC 3\n", "SENS:AVER 5;*OPC\n"},
+                                   0.02,
+                                   "MEAS:CURR?\n",
+                                   256,
+                                   32,
+                                   kMilliamperesPerAmpere};
+constexpr ReadingCommands kSleepCurrent{{}, 0, "READ2?", 52, 52, kMilliamperesPerAmpere};
 constexpr ReadingCommands kVoltmeter[] = {
     {{"SENS:FUNC 'DVM'\n", "SENS:NPLC 3\n", "SENS:AVER 5;*OPC\n"}, 0.02, "READ?", 64, 64, 1},
     {{"SENS2:FUNC 'DVM'\n", "SENS2:NPLC 3\n", "SENS2:AVER 5;*OPC\n"}, 0.02, "READ2?", 64, 64, 1},

@@ -2,7 +2,7 @@
 // its slots and identity.
 #include "supply_discovery.h"
 
-#include "message_box.h"
+#include "language.h"
 #include "settings.h"
 #include "supply_scpi.h"
 
@@ -41,11 +41,7 @@ int OpenAndReset(ViSession rm, ViSession* vi, int board, int primary, int timeou
 
 void TellUnreachable(const char* statusDesc)
 {
-    const std::string text = ProdInfo.Language == 1
-                                 ? std::string("The power supply cannot be reached (") + statusDesc +
-                                       "). It is opened again at the next cycle."
-                                 : std::string("无法连接电源（") + statusDesc + "），下次测试时重新打开。";
-    MessagePopup("Error", text);
+    ShowBox<Box::SupplyUnreachable>(statusDesc);
 }
 
 } // namespace
@@ -102,10 +98,10 @@ int FixtureResourceControl(int slot, int on)
     if (on == 1 && !viPowerSupplyOpen[slot]) {
         if (!TS_ViOpenPowerSupply(defaultRM, &viPowerSupply[slot], fixtureParameters[slot].GPIBCardNo,
                                   fixtureParameters[slot].GPIB_Address, kSupplyOpenTimeoutMs, error))
-            MessagePopup("Error", "Open Power Supply Fail!");
+            ShowBox<Box::SupplyOpenFail>();
         viPowerSupplyOpen[slot] = 1;
     } else if (on == 0 && viPowerSupplyOpen[slot]) {
-        if (!TS_viClose(viPowerSupply[slot], error)) MessagePopup("Error", "Close Power Supply Fail!");
+        if (!TS_viClose(viPowerSupply[slot], error)) ShowBox<Box::SupplyCloseFail>();
         viPowerSupply[slot] = VI_NULL;
         viPowerSupplyOpen[slot] = 0;
         viPowerSupplyLost[slot] = 0;

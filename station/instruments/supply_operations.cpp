@@ -1,7 +1,7 @@
 // The operation table, the drivers' readings and the choice of drivers by supply type.
 #include "supply_operations.h"
 
-#include "message_box.h"
+#include "language.h"
 #include "settings.h"
 #include "supply_discovery.h"
 
@@ -12,11 +12,7 @@ namespace {
 // A supply that answered an identity of no model of the table.
 void TellUnrecognised(const char* identity, const char* drivers)
 {
-    const std::string text = ProdInfo.Language == 1
-                                 ? std::string("The power supply's identity \"") + identity +
-                                       "\" names none of the supported models. It is driven as " + drivers + "."
-                                 : std::string("电源标识“") + identity + "”不是所支持的型号，按 " + drivers + " 驱动。";
-    MessagePopup("Warning", text);
+    ShowBox<Box::SupplyUnrecognised>(identity, drivers);
 }
 
 } // namespace
@@ -38,7 +34,7 @@ int StartUpPowerSupply()
     TS_viOpenRM(&defaultRM, error);
     FixtureResourceControl(0, 1);
     if (!InstallSupplyOperations(PowerSupply_type)) {
-        MessagePopup("NOTE", "Unkown powersupply");
+        ShowBox<Box::SupplyUnknown>();
         return 0;
     }
     if (viPowerSupply[0] != VI_NULL && !PowerSupplyIdentity.recognised)

@@ -2,7 +2,7 @@
 #include "supply_scpi.h"
 
 #include "delay.h"
-#include "message_box.h"
+#include "language.h"
 #include "supply_discovery.h"
 
 #include <algorithm>
@@ -102,7 +102,7 @@ int ReadNumber(const ReadingCommands& commands, int slot, double& value, Instrum
 int ReadVoltmeter(std::span<const ReadingCommands> channels, int slot, int channel, double* voltage, InstrumentError& err)
 {
     if (channel < 1 || static_cast<std::size_t>(channel) > channels.size()) {
-        MessagePopup("PowerSupply DVM Operation Error", "The Channel is out of range when use DVM!");
+        ShowBox<Box::DvmChannelOutOfRange>();
         return 0;
     }
     return ReadNumber(channels[static_cast<std::size_t>(channel) - 1], slot, *voltage, err);

@@ -7,7 +7,7 @@
 #include "file_replace.h"
 #include "label_fill.h"
 #include "label_printer.h"
-#include "message_box.h"
+#include "language.h"
 #include "settings.h"
 #include "system_config.h"
 
@@ -22,14 +22,6 @@
 #include <vector>
 
 namespace {
-
-// The box text with the one %s filled in.
-std::string WithPath(const char* format, const std::string& path)
-{
-    std::string text = format;
-    text.replace(text.find("%s"), 2, path);
-    return text;
-}
 
 LabelDate Today()
 {
@@ -82,7 +74,7 @@ int CreateLabel(LabelRecord record)
     std::string label;
     if (!IsPlainName(product) || !ReadTemplate(templatePath, templ) ||
         FillLabel(templ, record, today, label) != LabelFillResult::kFilled) {
-        MessagePopup(kLabelErrorTitle, WithPath(kTemplateError, templatePath));
+        ShowBox<Box::LabelTemplateError>(templatePath);
         return 0;
     }
 
@@ -90,12 +82,12 @@ int CreateLabel(LabelRecord record)
     const bool written = file.Get() >= 0 && WriteAll(file.Get(), label);
     if (written) Delay(1.0);
     if (!written || !file.Close()) {
-        MessagePopup(kLabelErrorTitle, WithPath(kPrintFileError, templatePath));
+        ShowBox<Box::LabelPrintFileError>(templatePath);
         return 0;
     }
 
     if (!PrintOnLabelPrinter(label, SystemConfigValue("Common", "LabelPrinter").value_or(""))) {
-        MessagePopup(kLabelErrorTitle, kPrinterError);
+        ShowBox<Box::LabelPrinterError>();
         return 0;
     }
     return 1;

@@ -7,15 +7,6 @@
 
 #include <string>
 
-// Shown in a box titled "Error!!!" (in English whatever the language), each ending the
-// label with 0: the template cannot be opened or read, is too long, or its label would
-// be (with the template's path); the print file cannot be written (with the template's
-// path as well); the printer refused the label.
-inline constexpr const char* kLabelErrorTitle = "Error!!!";
-inline constexpr const char* kTemplateError = "Open Print File Error(%s) ,\nPlease Call Test Engineer!!!";
-inline constexpr const char* kPrintFileError = "Open Print Set (%s) File Error,\nPlease Call Test Engineer!!!";
-inline constexpr const char* kPrinterError = "Print  File Error,\nPlease Call Test Engineer!!!";
-
 // The template of a product: config/<product>/label_<product>.txt in the station folder.
 std::string LabelTemplatePath(const std::string& product);
 
@@ -24,6 +15,8 @@ std::string PrintFilePath();
 
 // Fills the template of the record's product with the record and today's date, replaces
 // the print file with the label (waiting 1.0 s before closing it) and prints it. 1 when
-// the printer took the label; 0 after a failure, which has been shown to the operator.
-// Without a template no print file is written.
+// the printer took the label; 0 after a failure, which has been shown to the operator in
+// one of the label's three boxes (Box::Label… of operator_texts.h): the template cannot be
+// opened or read, is too long, or its label would be; the print file cannot be written;
+// the printer refused the label. Without a template no print file is written.
 int CreateLabel(LabelRecord record);

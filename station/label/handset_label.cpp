@@ -4,7 +4,7 @@
 
 #include "create_label.h"
 #include "cycle_state.h"
-#include "message_box.h"
+#include "language.h"
 #include "panel.h"
 #include "pseudo_esn.h"
 #include "row_texts.h"
@@ -84,8 +84,7 @@ int PrintLabel(int /*panel*/, int /*control*/, int event, void* /*callbackData*/
 {
     if (event != kEventCommit) return 0;
     if (!gPassed.any) {
-        if (EnglishTexts()) MessagePopup("Note", "No handset has passed since the start: there is no label to print");
-        else MessagePopup("提示", "启动以来还没有通过的手机，没有可打印的条码");
+        ShowBox<Box::NoLabelToPrint>();
         return 0;
     }
     PrintHandsetLabel(gPassed.meid, gPassed.sn, gPassed.esn[0] != '\0' ? gPassed.esn : nullptr);

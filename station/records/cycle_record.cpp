@@ -2,7 +2,7 @@
 #include "cycle_record.h"
 
 #include "date_time.h"
-#include "message_box.h"
+#include "language.h"
 #include "result_file.h"
 #include "settings.h"
 #include "station_state.h"
@@ -113,7 +113,7 @@ bool StoreCycleRecord(const CycleRecord& record)
     AppendFailure failure;
     if (AppendResultRecord(path, line, &failure)) return true;
     const char* cause = IsDiskFull(failure.error) ? "disk full" : std::strerror(failure.error);
-    MessagePopup("Waining", "The cycle file " + path + " is not written: " + cause + ", cycle record lost!");
+    ShowBox<Box::CycleFileNotWritten>(path, cause);
     return false;
 }
 

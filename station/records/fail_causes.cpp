@@ -2,6 +2,8 @@
 // row's text back to its row; see fail_causes.h.
 #include "fail_causes.h"
 
+#include "operator_texts.h"
+
 #include <cstring>
 
 namespace {
@@ -178,35 +180,46 @@ constexpr RowCause kRowCauses[] = {
     {Row::ReworkFail, Cause::DatabaseRefused},
 };
 
+struct StationBoxCause {
+    Box box;
+    Cause cause;
+};
+
+constexpr StationBoxCause kStationBoxCauses[] = {
+    {Box::NotConnectedToServer, Cause::NoDatabaseConnection},
+    {Box::ConnectServerError, Cause::NoDatabaseConnection},
+    {Box::NoDatabase, Cause::NoDatabaseConnection},
+    {Box::ResultFileNotMade, Cause::ResultFileUnwritable},
+    {Box::ResultFileDiskFull, Cause::ResultFileUnwritable},
+    {Box::ResultFileNotWritten, Cause::ResultFileUnwritable},
+    {Box::CounterFileNotMade, Cause::CounterFileUnwritable},
+    {Box::CounterFileUnreadable, Cause::CounterFileUnwritable},
+    {Box::SupplyUnreachable, Cause::SupplyUnreachable},
+    {Box::SupplyOpenFail, Cause::SupplyUnreachable},
+    {Box::SupplyCloseFail, Cause::SupplyUnreachable},
+    {Box::ReadSystemIniFail, Cause::SettingsUnreadable},
+    {Box::ReadSystemIniFailBecause, Cause::SettingsUnreadable},
+    {Box::SystemFileMissing, Cause::SettingsUnreadable},
+    {Box::SystemFileUnreadable, Cause::SettingsUnreadable},
+    {Box::SystemFileDamaged, Cause::SettingsUnreadable},
+    {Box::SystemFileKeyProblem, Cause::SettingsUnreadable},
+    {Box::ConfigPanelNotLoaded, Cause::PanelFileUnusable},
+    {Box::LabelTemplateError, Cause::LabelTemplateUnusable},
+    {Box::LabelPrintFileError, Cause::ResultFileUnwritable},
+    {Box::LabelPrinterError, Cause::PrinterFailed},
+    {Box::MeidStoreUnusable, Cause::StoreUnusable},
+};
+
+// The database library's boxes, which the station does not word itself.
 struct BoxCause {
-    const char* title; // nullptr: any title
-    const char* text;  // the text begins so
+    const char* title;
+    const char* text; // the text begins so
     Cause cause;
 };
 
 constexpr BoxCause kBoxCauses[] = {
-    {"Warn", "Not Connect to SQL server !", Cause::NoDatabaseConnection},
-    {"Warn", "Connect SQL server error!", Cause::NoDatabaseConnection},
-    {"Note", "Can not connect to Database", Cause::NoDatabaseConnection},
-    {"提示", "没有连接数据库", Cause::NoDatabaseConnection},
     {"Database Error", "The database cannot be reached", Cause::DatabaseUnreachable},
     {"Database Error", "", Cause::DatabaseRefused},
-    {"Waining", "The file can not create!", Cause::ResultFileUnwritable},
-    {"Waining", "The result file ", Cause::ResultFileUnwritable},
-    {"Waining", "Create the PASS/FAIL file is error!", Cause::CounterFileUnwritable},
-    {"Waining", "The PASS/FAIL file ", Cause::CounterFileUnwritable},
-    {"Error", "The power supply cannot be reached", Cause::SupplyUnreachable},
-    {"Error", "无法连接电源", Cause::SupplyUnreachable},
-    {"Error", "Open Power Supply Fail!", Cause::SupplyUnreachable},
-    {"Note", "Read system.ini fail", Cause::SettingsUnreadable},
-    {"System Config File", "", Cause::SettingsUnreadable},
-    {"Error", "Close Power Supply Fail!", Cause::SupplyUnreachable},
-    {"Warning", "The configuration panel ", Cause::PanelFileUnusable},
-    {"Error!!!", "Open Print File Error", Cause::LabelTemplateUnusable},
-    {"Error!!!", "Open Print Set", Cause::ResultFileUnwritable},
-    {"Error!!!", "Print  File Error", Cause::PrinterFailed},
-    {"Warning", "The local MEID store ", Cause::StoreUnusable},
-    {"Warning", "本地MEID库 ", Cause::StoreUnusable},
 };
 
 const char* ValueOf(CauseValue value, const CauseFacts& facts)
@@ -329,8 +342,10 @@ std::optional<Row> RowOfText(std::string_view text)
 
 Cause CauseOfBox(std::string_view title, std::string_view text)
 {
+    for (const StationBoxCause& b : kStationBoxCauses)
+        if (IsBox(b.box, title, text)) return b.cause;
     for (const BoxCause& b : kBoxCauses)
-        if ((b.title == nullptr || title == b.title) && text.starts_with(b.text)) return b.cause;
+        if (title == b.title && text.starts_with(b.text)) return b.cause;
     return Cause::None;
 }
 
@@ -348,7 +363,8 @@ Cause CauseOfCycle(const CycleFailure& failure)
                 return Cause::DatabaseUnreachable;
             return Any(failure.boxes, "Database Error") ? Cause::DatabaseRefused : Cause::PoolEmpty;
         case Row::PrintLabelFail:
-            if (Any(failure.boxes, "Error!!!", "Open Print File Error")) return Cause::LabelTemplateUnusable;
+            for (const BoxSeen& box : failure.boxes)
+                if (IsBox(Box::LabelTemplateError, box.title, box.text)) return Cause::LabelTemplateUnusable;
             return failure.printerMissing ? Cause::PrinterMissing : Cause::PrinterFailed;
         default: break;
         }

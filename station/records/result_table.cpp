@@ -3,9 +3,9 @@
 
 #include "cycle_record.h"
 #include "delay.h"
+#include "language.h"
 #include "main_window.h"
 #include "meid_panels.h"
-#include "message_box.h"
 #include "panel.h"
 #include "result_file.h"
 
@@ -48,7 +48,7 @@ bool StoreTestResult(int verdict, const char* meid)
     // MEID it would say that this MEID's handset failed.
     char path[kResultPathSize];
     if ((NamesAnMeid(meid) ? GetResultName(path, meid) : GetNoMeidResultName(path)) == 0) {
-        MessagePopup("Waining", "The file can not create!");
+        ShowBox<Box::ResultFileNotMade>();
         return false;
     }
     char head[1024];
@@ -70,12 +70,11 @@ bool StoreTestResult(int verdict, const char* meid)
     AppendFailure failure;
     if (AppendResultRecord(path, FormatResultRecord(head, table), &failure)) return true;
     if (IsDiskFull(failure.error)) {
-        MessagePopup("Waining", "The result file " + std::string(path) + " is not written: disk full, record lost!");
+        ShowBox<Box::ResultFileDiskFull>(path);
     } else if (!failure.opened) {
-        MessagePopup("Waining", "The file can not create!");
+        ShowBox<Box::ResultFileNotMade>();
     } else {
-        MessagePopup("Waining", "The result file " + std::string(path) +
-                                    " is not written: " + std::strerror(failure.error) + ", record lost!");
+        ShowBox<Box::ResultFileNotWritten>(path, std::strerror(failure.error));
     }
     return false;
 }

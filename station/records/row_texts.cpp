@@ -1,8 +1,6 @@
 // The table of the cycle's row texts and their formatting; see row_texts.h.
 #include "row_texts.h"
 
-#include "settings.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -110,11 +108,6 @@ __attribute__((format(printf, 1, 0))) std::string FormatList(const char* format,
 std::span<const RowText> RowTexts()
 {
     return kRowTexts;
-}
-
-bool EnglishTexts()
-{
-    return ProdInfo.Language == 1;
 }
 
 std::string Format(const char* format, ...)

@@ -4,6 +4,8 @@
 // printf conversions in order, and a row with an error number takes it after them.
 #pragma once
 
+#include "language.h"
+
 #include <span>
 #include <string>
 #include <type_traits>
@@ -87,8 +89,6 @@ struct RowText {
 // Every row, in the order of Row.
 std::span<const RowText> RowTexts();
 
-bool EnglishTexts();
-
 // printf-style formatting into a string; the format is checked at each call.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -107,7 +107,7 @@ std::string RowTextIn(bool english, Row row, Values... values)
     return FormatRow(english ? text.english : text.chinese, values..., text.errorNumber);
 }
 
-// The row's text in the language of the settings.
+// The row's text in the language in force.
 template <typename... Values>
 std::string RowTextOf(Row row, Values... values)
 {

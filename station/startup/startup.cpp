@@ -12,10 +12,10 @@
 #include "cycle_state.h"
 #include "delay.h"
 #include "handset_label.h"
+#include "language.h"
 #include "local_store.h"
 #include "main_window.h"
 #include "meid_panels.h"
-#include "message_box.h"
 #include "operator_screen.h"
 #include "panel.h"
 #include "password_protection.h"
@@ -90,8 +90,8 @@ void InstallCycleCallbacks()
 
 void ShowStationTitle()
 {
-    const std::string title = std::string(ProdInfo.ProjectName) +
-                              (ProdInfo.Language == 1 ? " MEID Write Test" : " MEID写入测试站");
+    const std::string title =
+        std::string(ProdInfo.ProjectName) + (EnglishTexts() ? " MEID Write Test" : " MEID写入测试站");
     SetCtrlCaption(Mainhandle(), MainPanel::kStationTitle, title);
 }
 
@@ -103,7 +103,7 @@ bool LimitMEIDInput()
         SetCtrlMaxLength(Mainhandle(), MainPanel::kInputMEID, ProdInfo.MEIDlenth);
         return true;
     }
-    MessagePopup("Warn", ProdInfo.Language == 1 ? "Pls checkthe setting of MEID length !" : "MEID长度设置不正确!");
+    ShowBox<Box::MeidLengthInvalid>();
     return false;
 }
 
@@ -161,11 +161,11 @@ void ConnectProductionDatabase()
     const bool made = !file.empty() && !std::filesystem::exists(file, ec) && !ec;
     SQLConnected = SQLConnect(ProdInfo.ServerName, DataBase, UserID, password) == SQLLIB_OK ? 1 : 0;
     if (SQLConnected == 0) {
-        MessagePopup("Warn", "Connect SQL server error!");
+        ShowBox<Box::ConnectServerError>();
         return;
     }
-    if (made) MessagePopup("Warning", "new empty database " + file + ": its pool is empty");
-    if (SQL_CreateTable(ProdInfo.ProjectName) != SQLLIB_OK) MessagePopup("Note", "Create table fail !");
+    if (made) ShowBox<Box::NewEmptyDatabase>(file);
+    if (SQL_CreateTable(ProdInfo.ProjectName) != SQLLIB_OK) ShowBox<Box::CreateTableFail>();
     if (MakeCycleTables() == 0) SendUnsentCycles();
 }
 
@@ -176,7 +176,7 @@ void FollowDatabaseSettings()
 {
     if (CurrentLogin() == gDatabaseLogin) {
         if (SQLConnected == 1 && SQL_CreateTable(ProdInfo.ProjectName) != SQLLIB_OK) {
-            MessagePopup("Note", "Create table fail !");
+            ShowBox<Box::CreateTableFail>();
         }
         if (SQLConnected == 1) MakeCycleTables();
         return;
@@ -207,7 +207,7 @@ void LoadCounters()
 {
     const int fail = PassFailFileRead("TotalFail.txt", gFailCounter);
     const int pass = PassFailFileRead("TotalPass.txt", gPassCounter);
-    if (fail == -2 || pass == -2) MessagePopup("Warning", "Please Call The Technician And Change The Buttplug!");
+    if (fail == -2 || pass == -2) ShowBox<Box::ChangeButtplug>();
     UpdatePassFailInterface();
     ShowYield(ProductYieldToday(), EnglishTexts());
 }
@@ -227,15 +227,12 @@ bool MakeResultFolder()
     std::error_code ec;
     std::filesystem::create_directory(folder, ec);
     if (!std::filesystem::is_directory(folder, ec)) {
-        MessagePopup("Warning", "Can not create the folder " + folder.string() + " for the result files!");
+        ShowBox<Box::ResultFolderNotMade>(folder.string());
         return false;
     }
     char path[kResultPathSize];
     if (GetResultName(path, "000000000000000") == 0 || GetNoMeidResultName(path) == 0) {
-        MessagePopup("Warning", "The result files in the folder " + folder.string() +
-                                    " would have paths of more than " + std::to_string(kResultPathSize - 1) +
-                                    " characters, which the station can not create; move the station folder to a "
-                                    "shorter path.");
+        ShowBox<Box::ResultPathsTooLong>(folder.string(), std::to_string(kResultPathSize - 1));
         return false;
     }
     return true;
@@ -245,7 +242,7 @@ bool MakeResultFolder()
 void CheckMEIDStore()
 {
     if (ProdInfo.ConnectServer != 0 || ProdInfo.AutoAllocateMEID != 0) return;
-    if (std::string problem; !PrepareMEIDStore(problem)) MessagePopup("Warning", problem);
+    if (std::string problem; !PrepareMEIDStore(problem)) ShowBox<Box::MeidStoreProblem>(problem);
 }
 } // namespace
 
@@ -303,8 +300,7 @@ int RunStation(const std::string& programDir, int argc, char** argv)
     LogLine("start", "MEID " MEID_VERSION " in " + programDir + ", process " + std::to_string(::getpid()));
     const StationFolderLock lock(programDir);
     if (lock.HeldByAnother()) {
-        MessagePopup("Warning", "Another copy of the station program is already running on the station folder " +
-                                    programDir + "; this copy ends.");
+        ShowBox<Box::StationFolderInUse>(programDir);
         return kRefused;
     }
 
@@ -315,12 +311,12 @@ int RunStation(const std::string& programDir, int argc, char** argv)
     // Sealed before anything can refuse the start, so that no refusal leaves it in the clear.
     SealClearPassword();
     if (!ConfigFileRead()) {
-        MessagePopup("Note", "Read config file fail");
+        ShowBox<Box::ReadConfigFileFail>();
         return kRefused;
     }
     SetLogSecrets({password});
     if (ReadSystemConfigFile() != 1) {
-        MessagePopup("Note", ReadSystemIniFail());
+        ShowBox(ReadSystemIniFail());
         return kRefused;
     }
     CopyField(ProdInfo.ProjectName, CurrentProductName);
@@ -339,7 +335,7 @@ int RunStation(const std::string& programDir, int argc, char** argv)
     InstallPanelCloseCallback(Mainhandle(), Quit, nullptr);
     InstallCycleCallbacks();
     InstallConfigPanel();
-    if (ProdInfo.Language == 1) RedrawMainUIR();
+    if (EnglishTexts()) RedrawMainUIR();
     ShowStationTitle();
     if (!LimitMEIDInput()) return kRefused;
     ShowInputMode();

@@ -32,6 +32,10 @@
 //
 // Results: 0 or a handle on success, one of the negative UiResult codes on failure.
 // Everything runs on the one interface thread.
+//
+// Made in: panel.cpp (the application, panels, events and menus), panel_controls.cpp (the
+// values and looks of controls), panel_tables.cpp (tables), panel_lists.cpp (lists), over
+// the registry of loaded panels in panel_registry.h.
 #pragma once
 
 #include <cstddef>
@@ -98,7 +102,6 @@ int KeyOfName(const std::string& name);
 int LoadPanel(int parentPanel, const std::string& fileName, int resourceId);
 // Shows the panel's window, shrunk to the screen's available area when larger (FitPanelToScreen).
 int DisplayPanel(int panel);
-int HidePanel(int panel);
 // Removes the panel (and the panels loaded with it as parent); its handle is then invalid.
 // Safe inside the panel's own callbacks.
 int DiscardPanel(int panel);
@@ -186,7 +189,6 @@ int GetListItemValue(int panel, int control, int index, std::string& value);
 int GetListItemValue(int panel, int control, int index, int& value);
 // The chosen item; -1 when none is chosen.
 int GetCtrlIndex(int panel, int control, int& index);
-int SetCtrlIndex(int panel, int control, int index);
 
 // Menu bar: entries are numbered by their "menuId". An entry is enabled while it has a
 // callback; choosing it raises kEventCommit with the entry's number as the control.

@@ -2,10 +2,10 @@
 // is open, and the follower and query that start-up installs.
 #include "config_panel.h"
 
+#include "language.h"
 #include "main_window.h"
 #include "measurement_panel.h"
 #include "meid_panels.h"
-#include "message_box.h"
 #include "panel.h"
 #include "settings.h"
 #include "station_files.h"
@@ -21,17 +21,11 @@ int gConfigPanel = 0;
 SettingsFollower gFollower = nullptr;
 CycleRunningQuery gCycleRunning = nullptr;
 
-bool English()
-{
-    return ProdInfo.Language == 1;
-}
-
 // A change of the settings under a running cycle would mix two products in one record.
 bool RefusedDuringCycle()
 {
     if (gCycleRunning == nullptr || !gCycleRunning()) return false;
-    MessagePopup("Note", English() ? "A test is running; change the settings when it has ended."
-                                   : "测试进行中，请在测试结束后修改配置!");
+    ShowBox<Box::SettingsDuringCycle>();
     return true;
 }
 
@@ -39,7 +33,7 @@ bool RefusedDuringCycle()
 bool RefusedProductName(const std::string& name)
 {
     if (IsPlainName(name)) return false;
-    MessagePopup("Warning", "The product name \"" + name + "\" can not name a product folder!");
+    ShowBox<Box::ProductNameNotFolder>(name);
     return true;
 }
 
@@ -103,7 +97,7 @@ void AdaptMainPanel()
 {
     using namespace MainPanel;
     const int main = Mainhandle();
-    const std::string title = std::string(CurrentProductName) + (English() ? " MEID Write" : " 条码写入测试站");
+    const std::string title = std::string(CurrentProductName) + (EnglishTexts() ? " MEID Write" : " 条码写入测试站");
     SetCtrlCaption(main, kStationTitle, title);
     const bool allocated = ProdInfo.AutoAllocateMEID == 1;
     SetCtrlDimmed(main, kStart, !allocated);
@@ -123,7 +117,7 @@ int ConfigPara(int, int, int event, void*, int, int)
     const std::string file = ProjectDir + "/" + ConfigPanel::kFile;
     const int handle = LoadPanel(Mainhandle(), file, ConfigPanel::kResource);
     if (handle < 0) {
-        MessagePopup("Warning", "The configuration panel " + file + " can not be loaded!");
+        ShowBox<Box::ConfigPanelNotLoaded>(file);
         return 0;
     }
     gConfigPanel = handle;
@@ -196,9 +190,9 @@ int ConfigOK(int, int, int event, void*, int, int)
     ConfigFileRead();
     const SystemSettingsKept before;
     if (ReadSystemConfigFile() != 1) {
-        const std::string fail = ReadSystemIniFail(); // names what the read found
+        const OperatorBox fail = ReadSystemIniFail(); // names what the read found
         before.Restore();
-        MessagePopup("Note", fail);
+        ShowBox(fail);
         return 0;
     }
     CFG_FileWrite();

@@ -2,9 +2,9 @@
 #include "counters.h"
 
 #include "file_replace.h"
+#include "language.h"
 #include "main_window.h"
 #include "meid_panels.h"
-#include "message_box.h"
 #include "panel.h"
 #include "settings.h"
 #include "station_files.h"
@@ -32,7 +32,7 @@ int PassFailFileRead(const std::string& fileName, int& counter)
     if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return 0;
     std::string text;
     if (!ReadWholeFile(path, text)) {
-        MessagePopup("Waining", "The PASS/FAIL file " + path + " can not be read!");
+        ShowBox<Box::CounterFileUnreadable>(path);
         return 0;
     }
     const std::string_view firstLine = std::string_view(text).substr(0, text.find('\n')).substr(0, kSettingsLineMax);
@@ -45,7 +45,7 @@ int PassFailFileWrite(const std::string& fileName, int& counter)
     // A count that has reached the int range stays there rather than wrapping.
     if (counter < INT_MAX) ++counter;
     if (!ReplaceFile(ProjectDir + "/" + fileName, std::to_string(counter) + "\n")) {
-        MessagePopup("Waining", "Create the PASS/FAIL file is error!");
+        ShowBox<Box::CounterFileNotMade>();
         return -1;
     }
     return 0;

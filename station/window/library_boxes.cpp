@@ -1,8 +1,8 @@
 // The English lines of the library's Chinese boxes; see library_boxes.h.
 #include "library_boxes.h"
 
+#include "language.h"
 #include "message_box.h"
-#include "settings.h"
 
 #include <string_view>
 
@@ -60,7 +60,6 @@ std::string WithEnglishLine(const std::string& text)
 
 void FollowWindowLanguageInLibraryBoxes()
 {
-    SetLibraryMessageWording([](const std::string&, const std::string& text) {
-        return ProdInfo.Language == 1 ? WithEnglishLine(text) : text;
-    });
+    SetLibraryMessageWording(
+        [](const std::string&, const std::string& text) { return EnglishTexts() ? WithEnglishLine(text) : text; });
 }

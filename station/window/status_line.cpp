@@ -1,6 +1,7 @@
 // The texts of the status line and the two lines' display; see status_line.h.
 #include "status_line.h"
 
+#include "language.h"
 #include "main_window.h"
 #include "meid_panels.h"
 #include "panel.h"
@@ -59,7 +60,7 @@ std::string StatusText(Status status, const std::string& value, bool english)
 void ShowStatus(Status status, const std::string& value)
 {
     if (Mainhandle() <= 0) return;
-    SetCtrlVal(Mainhandle(), MainPanel::kStatusLine, StatusText(status, value, ProdInfo.Language == 1));
+    SetCtrlVal(Mainhandle(), MainPanel::kStatusLine, StatusText(status, value, EnglishTexts()));
 }
 
 void ShowCauseLine(const std::string& line)

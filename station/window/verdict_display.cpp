@@ -1,6 +1,7 @@
 // The verdict display's texts, colours and hold; see verdict_display.h.
 #include "verdict_display.h"
 
+#include "language.h"
 #include "main_window.h"
 #include "meid_panels.h"
 #include "panel.h"
@@ -24,7 +25,7 @@ const char* TextOf(VerdictState state)
 {
     switch (state) {
     case VerdictState::Ready: return "";
-    case VerdictState::Connecting: return ProdInfo.Language == 1 ? "Connecting" : "正在连接";
+    case VerdictState::Connecting: return EnglishTexts() ? "Connecting" : "正在连接";
     case VerdictState::Testing: return "Testing";
     case VerdictState::Pass: return "PASS";
     case VerdictState::Fail: return "FAIL";

@@ -4,8 +4,8 @@
 #include "local_store.h"
 
 #include "descriptor.h"
+#include "language.h"
 #include "meid_text.h"
-#include "row_texts.h"
 #include "settings.h"
 
 #include <fcntl.h>
@@ -48,9 +48,7 @@ bool Fail(std::string* problem, const std::string& path, int error)
 {
     if (problem != nullptr) {
         const std::string store = Workstation.MEIDStoreDir.empty() ? std::string("(none)") : Workstation.MEIDStoreDir;
-        *problem = (EnglishTexts() ? "The local MEID store " + store + " can not be used: "
-                                   : "本地MEID库 " + store + " 无法使用: ") +
-                   path + " (" + std::strerror(error) + ")";
+        *problem = BoxOf<Box::MeidStoreUnusable>(store, path, std::strerror(error)).text;
     }
     return false;
 }

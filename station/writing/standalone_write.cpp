@@ -8,9 +8,10 @@
 
 #include "cycle_state.h"
 #include "handset_meid.h"
+#include "language.h"
 #include "local_store.h"
 #include "main_window.h"
-#include "message_box.h"
+#include "meid_text.h"
 #include "nv_operations.h"
 #include "result_table.h"
 #include "row_texts.h"
@@ -22,7 +23,7 @@ namespace {
 int StoreFails(const std::string& problem)
 {
     FailStep(RowTextOf(Row::MeidStoreFail));
-    MessagePopup("Warning", problem);
+    ShowBox<Box::MeidStoreProblem>(problem);
     return 0;
 }
 

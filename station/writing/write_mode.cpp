@@ -3,7 +3,7 @@
 #include "write_mode.h"
 
 #include "allocated_write.h"
-#include "message_box.h"
+#include "language.h"
 #include "row_texts.h"
 #include "scanned_write.h"
 #include "settings.h"
@@ -14,8 +14,7 @@ int RunWriteMode()
     if (ProdInfo.ConnectServer != 0)
         return ProdInfo.AutoAllocateMEID == 1 ? DoWriteMEDI_AutoAllocateMode() : DoWriteMEID_ScanMode();
     if (ProdInfo.AutoAllocateMEID == 1) {
-        if (EnglishTexts()) MessagePopup("Note", "Can not connect to Database");
-        else MessagePopup("提示", "没有连接数据库");
+        ShowBox<Box::NoDatabase>();
         return 0;
     }
     return DoWriteMEID_NoServer();

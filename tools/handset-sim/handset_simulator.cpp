@@ -309,12 +309,6 @@ std::optional<ItemData> HandsetSimulator::Item(std::uint16_t item) const
     return it->second;
 }
 
-NvMemory HandsetSimulator::Memory() const
-{
-    std::lock_guard lock(mutex_);
-    return handset_.memory;
-}
-
 bool HandsetSimulator::SetMeid(std::string_view meid)
 {
     const auto item = MeidItem(meid);
@@ -336,13 +330,6 @@ bool HandsetSimulator::SetEsn(std::string_view esn)
     if (!item) return false;
     SetItem(diag::kNvEsn.number, *item);
     return true;
-}
-
-std::optional<std::string> HandsetSimulator::Esn() const
-{
-    const auto item = Item(diag::kNvEsn.number);
-    if (!item) return std::nullopt;
-    return EsnText(*item);
 }
 
 void HandsetSimulator::SetSerialNumber(const SerialBytes& sn)

@@ -54,13 +54,11 @@ public:
     void SetItem(std::uint16_t item, std::span<const std::uint8_t> data);
     void EraseItem(std::uint16_t item);
     std::optional<ItemData> Item(std::uint16_t item) const;
-    NvMemory Memory() const;
 
     // The station's items in their text forms; false when the text does not fit.
     bool SetMeid(std::string_view meid);
     std::optional<std::string> Meid() const;
     bool SetEsn(std::string_view esn);
-    std::optional<std::string> Esn() const;
     void SetSerialNumber(const SerialBytes& sn);
     std::optional<SerialBytes> SerialNumber() const; // none unless both halves are written
     void SetProcessCtrl(const ProcessFlags& flags);

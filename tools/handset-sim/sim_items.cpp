@@ -53,11 +53,6 @@ std::optional<ItemData> EsnItem(std::string_view esn)
     return LsbFirst(esn, 4);
 }
 
-std::string EsnText(const ItemData& item)
-{
-    return MsbFirst(item, 4);
-}
-
 std::optional<SerialBytes> SerialFromText(std::string_view text)
 {
     if (text.size() != 16) return std::nullopt;

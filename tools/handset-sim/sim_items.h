@@ -23,7 +23,6 @@ std::string MeidText(const ItemData& item);
 
 // Item 0 from eight hexadecimal digits, least significant byte first.
 std::optional<ItemData> EsnItem(std::string_view esn);
-std::string EsnText(const ItemData& item);
 
 // The sixteen serial-number bytes from sixteen characters 0-9 and A-Z (values 0 to 35).
 std::optional<SerialBytes> SerialFromText(std::string_view text);

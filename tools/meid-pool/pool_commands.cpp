@@ -20,7 +20,10 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -186,6 +189,120 @@ std::string RowLimit(int rows)
     return " OFFSET 0 ROWS FETCH NEXT " + std::to_string(rows) + " ROWS ONLY";
 }
 
+// An option of list that narrows the records to those whose column holds its value: text
+// as a quoted literal, a number as a number.
+struct ListFilter {
+    const char* option;
+    const char* column;
+    bool number = false;
+};
+
+// The records that list shows of one kind: the product they need (whose table must exist),
+// the options that narrow them, their order, the heading and how they are read and printed.
+struct ListedKind {
+    const char* name;
+    bool (*exists)(const std::string& product); // nullptr: the kind needs no product
+    const char* missing;                        // the failure when the product's table is missing
+    std::vector<ListFilter> filters;
+    const char* order;
+    const char* heading;
+    bool (*each)(const std::string& product, const std::string& condition, int limit, int& count);
+};
+
+bool ProductionExists(const std::string& product)
+{
+    return TableExists([&](const char* probe) {
+        ProjectRecord record{};
+        int n = 0;
+        return SQL_GetProjectFromSQL(product.c_str(), probe, &record, 1, &n);
+    });
+}
+
+bool EachWorkOrder(const std::string&, const std::string& condition, int limit, int& count)
+{
+    return EachRecord<WorkOrderRecord>(
+        [&](WorkOrderRecord* r, int i, int* n) { return SQL_GetWorkOrdersFromSQL(condition.c_str(), r, i, n); }, limit,
+        count,
+        [](const WorkOrderRecord& w) {
+            std::printf("  %-10s %-20s %-20s %6d/%-6d %s\n", w.WO_ID, w.WO_Model, w.WO_Project, w.WO_CountNow,
+                        w.WO_CountTotal, w.WO_Datetime);
+        });
+}
+
+bool EachProduction(const std::string& product, const std::string& condition, int limit, int& count)
+{
+    return EachRecord<ProjectRecord>(
+        [&](ProjectRecord* r, int i, int* n) {
+            return SQL_GetProjectFromSQL(product.c_str(), condition.c_str(), r, i, n);
+        },
+        limit, count,
+        [](const ProjectRecord& p) {
+            std::printf("  %-20s %-15s %-20s %s\n", p.M_SN, FullMeid(p.M_IMEIMEID).c_str(), p.M_IMEIMEID_Datetime,
+                        p.M_WOID);
+        });
+}
+
+bool EachPoolMeid(const std::string& product, const std::string& condition, int limit, int& count)
+{
+    return EachRecord<MEIDBlockRecord>(
+        [&](MEIDBlockRecord* r, int i, int* n) {
+            return SQL_GetMEIDBlockFromSQL(product.c_str(), condition.c_str(), r, i, n);
+        },
+        limit, count,
+        [](const MEIDBlockRecord& m) {
+            std::printf("  %-15s %6d  %-12s %-20s %s\n", FullMeid(m.M_MEID).c_str(), m.MEIDStat, m.M_Project,
+                        m.M_AllocatedTime, m.M_ProductDate);
+        });
+}
+
+bool EachBlock(const std::string&, const std::string& condition, int limit, int& count)
+{
+    return EachRecord<MEIDBlockInfoRecord>(
+        [&](MEIDBlockInfoRecord* r, int i, int* n) { return SQL_GetMEIDBlockInfoFromSQL(condition.c_str(), r, i, n); },
+        limit, count, PrintBlock);
+}
+
+const ListedKind kListedKinds[] = {
+    {"workorders",
+     nullptr,
+     nullptr,
+     {{"--wo", "WO_ID"}},
+     "WO_Datetime DESC, WO_ID DESC",
+     "  Work order Model                Product                 Made/Total Created\n",
+     EachWorkOrder},
+    {"production",
+     ProductionExists,
+     "no production records for product ",
+     {{"--sn", "M_SN"}},
+     "M_IMEIMEID_Datetime DESC, M_SN",
+     "  Serial number        MEID            Written              Work order\n",
+     EachProduction},
+    {"pool",
+     PoolExists,
+     "no pool for product ",
+     {{"--status", "M_MEIDStat", true}, {"--wo", "M_MO"}},
+     "M_MEID",
+     "  MEID            Status  Product      Allocated            Produced\n",
+     EachPoolMeid},
+    {"blocks",
+     nullptr,
+     nullptr,
+     {{"--product", "M_Project"}, {"--wo", "M_WO"}},
+     "M_AllocatedTime DESC, M_StartMEID DESC",
+     kBlockHeading,
+     EachBlock},
+};
+
+// The kinds' names joined by ", ", the last two by last.
+std::string ListedNames(const char* last)
+{
+    std::string names;
+    for (std::size_t i = 0; i < std::size(kListedKinds); ++i) {
+        if (i > 0) names += i + 1 == std::size(kListedKinds) ? last : ", ";
+        names += kListedKinds[i].name;
+    }
+    return names;
+}
 } // namespace
 
 int AllocateCommand(const PoolDatabase& db, const PoolCommandLine& line)
@@ -392,8 +509,7 @@ int ReworkCommand(const PoolCommandLine& line)
 
 int ListCommand(const PoolCommandLine& line)
 {
-    if (line.arguments.size() != 1) return Usage("list needs one of workorders, production, pool, blocks");
-    const std::string what = line.arguments[0];
+    if (line.arguments.size() != 1) return Usage("list needs one of " + ListedNames(", "));
     const std::string product = Option(line, "--product");
     int limit = 20;
     if (const std::string text = Option(line, "--limit"); !text.empty()) {
@@ -402,81 +518,34 @@ int ListCommand(const PoolCommandLine& line)
         if (*end != '\0' || value < 0 || value > 1000000) return Usage("--limit must be a number of records");
         limit = static_cast<int>(value);
     }
-    std::vector<std::string> where;
-    auto add = [&](const char* option, const char* column) {
-        if (!Option(line, option).empty())
-            where.push_back(std::string(column) + " = " + TextLiteral(Option(line, option)));
-    };
-    // One record more than shown tells whether more match, and the database returns no more.
-    auto condition = [&](const char* order) {
-        std::string text;
-        for (const auto& w : where) text += (text.empty() ? "WHERE " : " AND ") + w;
-        return text + (text.empty() ? "" : " ") + "ORDER BY " + order + RowLimit(limit + 1);
-    };
-    int count = 0;
-    bool ran = false;
-    if (what == "workorders") {
-        add("--wo", "WO_ID");
-        std::string c = condition("WO_Datetime DESC, WO_ID DESC");
-        std::printf("  %-10s %-20s %-20s %13s %s\n", "Work order", "Model", "Product", "Made/Total", "Created");
-        ran = EachRecord<WorkOrderRecord>(
-            [&](WorkOrderRecord* r, int i, int* n) { return SQL_GetWorkOrdersFromSQL(c.c_str(), r, i, n); }, limit,
-            count,
-            [](const WorkOrderRecord& w) {
-                std::printf("  %-10s %-20s %-20s %6d/%-6d %s\n", w.WO_ID, w.WO_Model, w.WO_Project, w.WO_CountNow,
-                            w.WO_CountTotal, w.WO_Datetime);
-            });
-    } else if (what == "production") {
-        if (product.empty()) return Usage("list production needs --product");
-        const bool exists = TableExists([&](const char* probe) {
-            ProjectRecord record{};
-            int n = 0;
-            return SQL_GetProjectFromSQL(product.c_str(), probe, &record, 1, &n);
-        });
-        if (!exists) return Failed("no production records for product " + product);
-        add("--sn", "M_SN");
-        std::string c = condition("M_IMEIMEID_Datetime DESC, M_SN");
-        std::printf("  %-20s %-15s %-20s %s\n", "Serial number", "MEID", "Written", "Work order");
-        ran = EachRecord<ProjectRecord>(
-            [&](ProjectRecord* r, int i, int* n) { return SQL_GetProjectFromSQL(product.c_str(), c.c_str(), r, i, n); },
-            limit, count,
-            [](const ProjectRecord& p) {
-                std::printf("  %-20s %-15s %-20s %s\n", p.M_SN, FullMeid(p.M_IMEIMEID).c_str(), p.M_IMEIMEID_Datetime,
-                            p.M_WOID);
-            });
-    } else if (what == "pool") {
-        if (product.empty()) return Usage("list pool needs --product");
-        if (!PoolExists(product)) return Failed("no pool for product " + product);
-        if (const std::string text = Option(line, "--status"); !text.empty()) {
-            char* end = nullptr;
-            long status = std::strtol(text.c_str(), &end, 10);
-            if (*end != '\0' || status < -1000 || status > 1000) return Usage("--status must be a number");
-            where.push_back("M_MEIDStat = " + std::to_string(status));
-        }
-        add("--wo", "M_MO");
-        std::string c = condition("M_MEID");
-        std::printf("  %-15s %6s  %-12s %-20s %s\n", "MEID", "Status", "Product", "Allocated", "Produced");
-        ran = EachRecord<MEIDBlockRecord>(
-            [&](MEIDBlockRecord* r, int i, int* n) {
-                return SQL_GetMEIDBlockFromSQL(product.c_str(), c.c_str(), r, i, n);
-            },
-            limit, count,
-            [](const MEIDBlockRecord& m) {
-                std::printf("  %-15s %6d  %-12s %-20s %s\n", FullMeid(m.M_MEID).c_str(), m.MEIDStat, m.M_Project,
-                            m.M_AllocatedTime, m.M_ProductDate);
-            });
-    } else if (what == "blocks") {
-        if (!product.empty()) where.push_back("M_Project = " + TextLiteral(product));
-        add("--wo", "M_WO");
-        std::string c = condition("M_AllocatedTime DESC, M_StartMEID DESC");
-        std::fputs(kBlockHeading, stdout);
-        ran = EachRecord<MEIDBlockInfoRecord>(
-            [&](MEIDBlockInfoRecord* r, int i, int* n) { return SQL_GetMEIDBlockInfoFromSQL(c.c_str(), r, i, n); },
-            limit, count, PrintBlock);
-    } else {
-        return Usage("list knows workorders, production, pool and blocks");
+    const auto kind = std::ranges::find(kListedKinds, line.arguments[0], &ListedKind::name);
+    if (kind == std::end(kListedKinds)) return Usage("list knows " + ListedNames(" and "));
+    if (kind->exists != nullptr) {
+        if (product.empty()) return Usage("list " + std::string(kind->name) + " needs --product");
+        if (!kind->exists(product)) return Failed(kind->missing + product);
     }
-    if (!ran) return Failed("reading the records failed");
+    std::string where;
+    for (const ListFilter& filter : kind->filters) {
+        const std::string value = Option(line, filter.option);
+        if (value.empty()) continue;
+        std::string literal;
+        if (filter.number) {
+            char* end = nullptr;
+            long number = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || number < -1000 || number > 1000)
+                return Usage(std::string(filter.option) + " must be a number");
+            literal = std::to_string(number);
+        } else {
+            literal = TextLiteral(value);
+        }
+        where += (where.empty() ? "WHERE " : " AND ") + std::string(filter.column) + " = " + literal;
+    }
+    // One record more than shown tells whether more match, and the database returns no more.
+    const std::string condition =
+        where + (where.empty() ? "" : " ") + "ORDER BY " + kind->order + RowLimit(limit + 1);
+    std::fputs(kind->heading, stdout);
+    int count = 0;
+    if (!kind->each(product, condition, limit, count)) return Failed("reading the records failed");
     if (count > limit) std::printf("%d records shown; more match (--limit shows more)\n", limit);
     else std::printf("%d records\n", count);
     return 0;

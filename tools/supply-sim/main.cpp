@@ -21,6 +21,10 @@
 
 namespace {
 
+// The handset's currents are given in the units a test engineer reads them in and kept in amperes.
+constexpr double kAmperesPerMicroampere = 1e-6;
+constexpr double kAmperesPerMilliampere = 1e-3;
+
 constexpr const char* kHelp =
     "Usage: supply-sim [options]\n"
     "\n"
@@ -121,9 +125,9 @@ supply_sim::SupplySimOptions Parse(const std::vector<std::string_view>& args, bo
                 throw std::invalid_argument("--identity needs one line");
             options.identity = std::string(value);
         } else if (option == "--off-current") {
-            options.load.offCurrent = Number(option, value) * 1e-6;
+            options.load.offCurrent = Number(option, value) * kAmperesPerMicroampere;
         } else if (option == "--on-current") {
-            options.load.onCurrent = Number(option, value) * 1e-3;
+            options.load.onCurrent = Number(option, value) * kAmperesPerMilliampere;
         } else if (option == "--noise") {
             options.load.noise = Number(option, value) / 100;
         } else if (option == "--seed") {

@@ -226,12 +226,6 @@ void SupplySimulator::SetOnCurrent(double amperes)
     supply_.Load().onCurrent = amperes;
 }
 
-void SupplySimulator::SetNoise(double fraction)
-{
-    const std::lock_guard lock(mutex_);
-    supply_.Load().noise = fraction;
-}
-
 void SupplySimulator::SetFault(SupplyFault fault)
 {
     const std::lock_guard lock(mutex_);

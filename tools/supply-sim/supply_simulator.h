@@ -76,7 +76,6 @@ public:
 
     void SetOffCurrent(double amperes);
     void SetOnCurrent(double amperes);
-    void SetNoise(double fraction);
     void SetFault(SupplyFault fault);
     // Every reading query is then answered with exactly this text; nullopt restores readings.
     void SetReadingReply(std::optional<std::string> reply);

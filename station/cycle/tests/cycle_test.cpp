@@ -568,22 +568,31 @@ TEST(Cycle, TheRecordIsOnDiskBeforeTheCycleIsCounted)
 
 TEST(Cycle, StandAloneStationCannotAllocate)
 {
-    StationBench bench;
-    bench.Station().Set("AutoAllocateMEID", "1");
-    Outcome out;
-    out.mainResult = bench.RunOperator([&] {
-        bench.ClickStart();
-        out.rows = bench.Table();
-        out.verdict = bench.Verdict();
-    });
-    ASSERT_FALSE(out.rows.empty());
-    EXPECT_EQ(out.rows.back().text, "Check SPC") << Rows(out.rows);
-    EXPECT_EQ(out.verdict, "FAIL");
-    const auto& messages = bench.Messages();
-    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const Message& m) {
-        return m.title == "Note" && m.text == "Can not connect to Database";
-    }));
-    EXPECT_FALSE(bench.Handset().Meid().has_value());
+    // The box speaks the station's language, its title too.
+    const struct {
+        const char* language;
+        const char* checkSpc;
+        Message box;
+    } cases[] = {{"ENGLISH", "Check SPC", {"Note", "Can not connect to Database"}},
+                 {"CHINESE", "校验SPC", {"提示", "没有连接数据库"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        StationBench bench;
+        bench.Station().Set("AutoAllocateMEID", "1");
+        bench.Station().Set("Language", c.language);
+        Outcome out;
+        out.mainResult = bench.RunOperator([&] {
+            bench.ClickStart();
+            out.rows = bench.Table();
+            out.verdict = bench.Verdict();
+        });
+        ASSERT_FALSE(out.rows.empty());
+        EXPECT_EQ(out.rows.back().text, c.checkSpc) << Rows(out.rows);
+        EXPECT_EQ(out.verdict, "FAIL");
+        const auto& messages = bench.Messages();
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const Message& m) { return m == c.box; }));
+        EXPECT_FALSE(bench.Handset().Meid().has_value());
+    }
 }
 
 TEST(Cycle, CommitAloneStartsNoCycleInEntryMode)

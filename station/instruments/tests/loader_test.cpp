@@ -1,40 +1,31 @@
-// The run-time loading of a system VISA: the candidates are passed over until one has the
-// VISA functions, and then the station's calls reach that library exactly as made.
+// The supplies through a system VISA loaded at run time: their open, reset and
+// identification, the drivers' readings and a failed reset reach that library exactly as
+// made.
 #include "agilent.h"
 #include "keithley2304.h"
 #include "keithley2306.h"
+#include "loaded_visa_fixture.h"
 #include "message_box.h"
 #include "settings.h"
 #include "supply_discovery.h"
 #include "supply_operations.h"
-#include "ts_visa.h"
-#include "visa_library.h"
-
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public LoadedVisaTest {
 protected:
     void SetUp() override
     {
-        SetVisaLibraryNames({"/nonexistent/libvisa.so", "libm.so.6", TEST_VISA_LIBRARY});
         SetMessageHandler([this](const std::string& title, const std::string& text) { messages_.push_back(title + " / " + text); });
-        error = {};
-        ASSERT_EQ(TS_viOpenRM(&defaultRM, error), 1) << error.statusDesc;
-        library_ = dlopen(TEST_VISA_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_NE(library_, nullptr);
-        ClearLog();
+        Load(defaultRM);
     }
 
     void TearDown() override
     {
-        if (library_ != nullptr) dlclose(library_);
+        LoadedVisaTest::TearDown();
         viPowerSupply[0] = VI_NULL;
         viPowerSupplyOpen[0] = 0;
         PowerSupply_type = 0;
@@ -42,20 +33,8 @@ protected:
         SetMessageHandler({});
     }
 
-    std::string Log() const { return reinterpret_cast<const char* (*)()>(dlsym(library_, "TestVisaLog"))(); }
-    void ClearLog() const { reinterpret_cast<void (*)()>(dlsym(library_, "TestVisaClearLog"))(); }
-
     std::vector<std::string> messages_;
-
-private:
-    void* library_ = nullptr;
 };
-
-TEST_F(LoaderTest, FirstCandidateWithTheVisaFunctionsServes)
-{
-    EXPECT_EQ(VisaLibraryInUse(), TEST_VISA_LIBRARY);
-    EXPECT_EQ(defaultRM, 100u);
-}
 
 TEST_F(LoaderTest, OpenResetAndIdentificationReachTheLibraryAsMade)
 {
@@ -96,13 +75,6 @@ TEST_F(LoaderTest, ReplyIsBoundedByTheReplyBuffer)
     ASSERT_EQ(Read_Current_Agilent66309(0, error), 1) << error.statusDesc;
     EXPECT_DOUBLE_EQ(Current_Feedback, 12.3);
     EXPECT_NE(Log().find("viQueryf 200 MEAS:CURR?\\n\nread count=255\n"), std::string::npos) << Log();
-}
-
-TEST_F(LoaderTest, StatusTextComesFromTheLibrary)
-{
-    ViSession vi = 0;
-    EXPECT_EQ(TS_viOpen(defaultRM, &vi, 0, 9, 0, error), 0);
-    EXPECT_STREQ(error.statusDesc, "test VISA status 0xBFFF0011");
 }
 
 TEST_F(LoaderTest, SupplyThatFailsItsResetIsClosedAgain)

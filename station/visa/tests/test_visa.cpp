@@ -1,4 +1,4 @@
-// A small VISA shared library for the loader tests: the eight VISA functions over one
+// A small VISA shared library for the tests that load a system VISA: the eight VISA functions over one
 // resource manager (session 100) and two instruments, GPIB0::5::0::INSTR (session 200, a
 // supply that answers) and GPIB0::6::0::INSTR (session 201, whose every query times out).
 // It keeps a log of the calls it gets, with line feeds written as "\n", which the tests

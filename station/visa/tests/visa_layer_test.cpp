@@ -1,6 +1,6 @@
 // Our own VISA through the TS_vi layer: resource names and aliases, message ends, bounded
 // reads, time-outs, unread and late answers, lost connections and serial lines.
-#include "supply_fixture.h"
+#include "visa_fixture.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -76,7 +76,7 @@ private:
     std::thread thread_;
 };
 
-class VisaLayerTest : public SupplyTest {
+class VisaLayerTest : public VisaTest {
 protected:
     // Opens the alias target as GPIB0::<primary>; gives the session or VI_NULL.
     ViSession OpenAs(int primary, const std::string& resource)
@@ -84,7 +84,7 @@ protected:
         Alias("GPIB0::" + std::to_string(primary) + "::0::INSTR", resource);
         OpenResourceManager();
         ViSession vi = 12345;
-        if (!TS_viOpen(defaultRM, &vi, 0, primary, 0, error)) {
+        if (!TS_viOpen(rm_, &vi, 0, primary, 0, error)) {
             EXPECT_EQ(vi, VI_NULL);
         }
         return vi;
@@ -150,7 +150,7 @@ TEST_F(VisaLayerTest, GpibNameWithoutAliasFailsSayingSo)
 {
     OpenResourceManager();
     ViSession vi = 12345;
-    EXPECT_EQ(TS_viOpen(defaultRM, &vi, 0, 9, 0, error), 0);
+    EXPECT_EQ(TS_viOpen(rm_, &vi, 0, 9, 0, error), 0);
     EXPECT_EQ(vi, VI_NULL);
     EXPECT_NE(std::strstr(error.statusDesc, "alias in the \"VISA\" section"), nullptr) << error.statusDesc;
     EXPECT_EQ(TS_viPrintf(vi, "*RST\n", error), 0);
@@ -170,7 +170,7 @@ TEST_F(VisaLayerTest, CommandsAreSentAsTheyAreAndEndWithOneLineFeed)
         {"DISP:TEXT '100%s %d %%'\n", "DISP:TEXT '100%s %d %%'\n"}, // never a format
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(TS_viPrintf(viPowerSupply[0], c.command, error), 1) << error.statusDesc;
+        ASSERT_EQ(TS_viPrintf(vi_, c.command, error), 1) << error.statusDesc;
         EXPECT_EQ(Sent(sim), std::vector<std::string>{c.wire});
     }
 }
@@ -182,10 +182,10 @@ TEST_F(VisaLayerTest, ReplyLongerThanTheBufferIsCutAndTheRestDropped)
     sim.SetReadingReply(std::string(5000, '7') + "\n");
     char small[16];
     std::memset(small, 'x', sizeof small);
-    ASSERT_EQ(TS_viQueryf(viPowerSupply[0], "MEAS:CURR?\n", small, sizeof small, error), 1) << error.statusDesc;
+    ASSERT_EQ(TS_viQueryf(vi_, "MEAS:CURR?\n", small, sizeof small, error), 1) << error.statusDesc;
     EXPECT_EQ(std::string(small), std::string(15, '7'));
     char reply[16];
-    ASSERT_EQ(TS_viQueryf(viPowerSupply[0], "*OPC?\n", reply, sizeof reply, error), 1) << error.statusDesc;
+    ASSERT_EQ(TS_viQueryf(vi_, "*OPC?\n", reply, sizeof reply, error), 1) << error.statusDesc;
     EXPECT_STREQ(reply, "1\n");
 }
 
@@ -207,7 +207,7 @@ TEST_F(VisaLayerTest, SilentInstrumentTimesOutWithTheStatusText)
     OpenSlot(sim, 200);
     sim.SetFault(supply_sim::SupplyFault::Silent);
     char reply[64] = "untouched";
-    EXPECT_EQ(TS_viQueryf(viPowerSupply[0], "*IDN?\n", reply, sizeof reply, error), 0);
+    EXPECT_EQ(TS_viQueryf(vi_, "*IDN?\n", reply, sizeof reply, error), 0);
     EXPECT_EQ(error.statusDesc, StatusText(VI_ERROR_TMO));
     EXPECT_STREQ(reply, "");
 }
@@ -216,11 +216,11 @@ TEST_F(VisaLayerTest, AnswerNobodyReadIsDroppedBeforeTheNextCommand)
 {
     SupplySimulator sim;
     OpenSlot(sim);
-    ASSERT_EQ(TS_viPrintf(viPowerSupply[0], "*IDN?\n", error), 1) << error.statusDesc;
+    ASSERT_EQ(TS_viPrintf(vi_, "*IDN?\n", error), 1) << error.statusDesc;
     ASSERT_TRUE(sim.WaitForCommands(1, std::chrono::seconds(2)));
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the identity is on its way back
     char reply[128];
-    ASSERT_EQ(TS_viQueryf(viPowerSupply[0], "*OPC?\n", reply, sizeof reply, error), 1) << error.statusDesc;
+    ASSERT_EQ(TS_viQueryf(vi_, "*OPC?\n", reply, sizeof reply, error), 1) << error.statusDesc;
     EXPECT_STREQ(reply, "1\n");
 }
 
@@ -231,13 +231,13 @@ TEST_F(VisaLayerTest, LateAnswerFailsItsQueryAndIsNeverTakenForTheNext)
     sim.SetReadingReply("0.001\n");
     sim.SetLateReadings(std::chrono::milliseconds(300), 1);
     char reply[64];
-    EXPECT_EQ(TS_viQueryf(viPowerSupply[0], "MEAS:CURR?\n", reply, sizeof reply, error), 0);
+    EXPECT_EQ(TS_viQueryf(vi_, "MEAS:CURR?\n", reply, sizeof reply, error), 0);
     EXPECT_EQ(error.statusDesc, StatusText(VI_ERROR_TMO));
     // Asked at once, before the late answer has come: it must not pass for this one's.
     sim.SetReadingReply("0.002\n");
-    ASSERT_EQ(TS_viQueryf(viPowerSupply[0], "MEAS:CURR?\n", reply, sizeof reply, error), 1) << error.statusDesc;
+    ASSERT_EQ(TS_viQueryf(vi_, "MEAS:CURR?\n", reply, sizeof reply, error), 1) << error.statusDesc;
     EXPECT_STREQ(reply, "0.002\n");
-    ASSERT_EQ(TS_viQueryf(viPowerSupply[0], "*OPC?\n", reply, sizeof reply, error), 1) << error.statusDesc;
+    ASSERT_EQ(TS_viQueryf(vi_, "*OPC?\n", reply, sizeof reply, error), 1) << error.statusDesc;
     EXPECT_STREQ(reply, "1\n");
 }
 
@@ -247,11 +247,11 @@ TEST_F(VisaLayerTest, InstrumentThatHangsUpFailsTheCallWithoutEndingTheStation)
     OpenSlot(*sim, 200);
     sim.reset();
     char reply[64];
-    EXPECT_EQ(TS_viQueryf(viPowerSupply[0], "*IDN?\n", reply, sizeof reply, error), 0);
+    EXPECT_EQ(TS_viQueryf(vi_, "*IDN?\n", reply, sizeof reply, error), 0);
     EXPECT_EQ(error.statusDesc, StatusText(VI_ERROR_CONN_LOST));
     // Writes into the closed connection fail with a status, never with a signal.
     int written = 0;
-    while (written < 100 && TS_viPrintf(viPowerSupply[0], "OUTP OFF\n", error) == 1) ++written;
+    while (written < 100 && TS_viPrintf(vi_, "OUTP OFF\n", error) == 1) ++written;
     EXPECT_LT(written, 100);
 }
 
@@ -259,9 +259,9 @@ TEST_F(VisaLayerTest, ClosingTheResourceManagerClosesItsSessions)
 {
     SupplySimulator sim;
     OpenSlot(sim);
-    ASSERT_EQ(TS_viClose(defaultRM, error), 1);
-    defaultRM = VI_NULL;
-    EXPECT_EQ(TS_viPrintf(viPowerSupply[0], "OUTP OFF\n", error), 0);
+    ASSERT_EQ(TS_viClose(rm_, error), 1);
+    rm_ = VI_NULL;
+    EXPECT_EQ(TS_viPrintf(vi_, "OUTP OFF\n", error), 0);
     EXPECT_EQ(error.statusDesc, StatusText(VI_ERROR_INV_OBJECT));
 }
 
