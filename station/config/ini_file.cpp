@@ -1,7 +1,8 @@
 // The INI reader and writer over files; the rules are those of ini_text.h.
 #include "ini_file.h"
 
-#include "file_replace.h"
+#include "durable_file.h"
+#include "file_read.h"
 
 #include <sys/stat.h>
 
@@ -18,5 +19,5 @@ int IniWriteString(const std::string& path, std::string_view section, std::strin
     struct stat info{};
     if (::stat(path.c_str(), &info) == 0 && !ReadWholeFile(path, text)) return 0;
     const std::optional<std::string> result = IniTextWithValue(text, section, key, value);
-    return result && ReplaceFile(path, *result) ? 1 : 0;
+    return result && ReplaceWhole(path, *result) == 0 ? 1 : 0;
 }

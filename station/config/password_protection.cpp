@@ -4,7 +4,9 @@
 #include "password_protection.h"
 
 #include "descriptor.h"
+#include "durable_file.h"
 #include "home_folder.h"
+#include "system_calls.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -39,11 +41,14 @@ std::string KeyFolder()
     return config.empty() ? "" : config + "/meid-station";
 }
 
-bool MakeFolder(const std::string& path)
+// The error of making the folder path for the key; 0 when it is a folder afterwards.
+int MakeKeyFolder(const std::string& path)
 {
-    if (::mkdir(path.c_str(), 0700) == 0) return true;
+    const int error = MakeFolder(path, 0700);
+    if (error != EEXIST) return error;
     struct stat info{};
-    return errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (Sys().stat(path.c_str(), &info) != 0) return errno;
+    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
 enum class KeyFile { Read, Missing, Refused };
@@ -84,23 +89,13 @@ KeyFile ReadKey(const std::string& path, Key& key, std::string& problem)
     return KeyFile::Refused;
 }
 
-bool WriteNewKey(const std::string& folder, const std::string& path)
+// A fresh key at path, unless another station put its key there first (that key wins).
+int WriteNewKey(const std::string& path)
 {
     KeyHolder fresh;
     randombytes_buf(fresh.Bytes().data(), fresh.Bytes().size());
-    std::string temp = folder + "/password.key.XXXXXX";
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back('\0');
-    Descriptor file(::mkstemp(pattern.data())); // mkstemp makes the file with mode 0600
-    if (file.Get() < 0) return false;
-    temp.assign(pattern.data());
-    const bool written = ::write(file.Get(), fresh.Bytes().data(), fresh.Bytes().size()) ==
-                             static_cast<ssize_t>(fresh.Bytes().size()) &&
-                         ::fsync(file.Get()) == 0;
-    // link(2) fails when another station has put its key in place first; that key wins.
-    const bool linked = written && (::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST);
-    ::unlink(temp.c_str());
-    return linked;
+    const std::string_view bytes(reinterpret_cast<const char*>(fresh.Bytes().data()), fresh.Bytes().size());
+    return LinkNewFile(path, bytes);
 }
 
 bool LoadKey(bool create, Key& key, std::string& problem)
@@ -120,8 +115,11 @@ bool LoadKey(bool create, Key& key, std::string& problem)
     // A key that is present but refused is never replaced: it may still open other files.
     if (!create || found == KeyFile::Refused) return false;
     const std::string config = folder.substr(0, folder.rfind('/'));
-    if (!MakeFolder(config) || !MakeFolder(folder) || !WriteNewKey(folder, path)) {
-        problem = "the password key " + path + " can not be made (" + std::strerror(errno) + ")";
+    int error = MakeKeyFolder(config);
+    if (error == 0) error = MakeKeyFolder(folder);
+    if (error == 0) error = WriteNewKey(path);
+    if (error != 0) {
+        problem = "the password key " + path + " can not be made (" + std::strerror(error) + ")";
         return false;
     }
     return ReadKey(path, key, problem) == KeyFile::Read;

@@ -3,7 +3,8 @@
 // open is kept as read and written back unchanged, so that saving the panel never loses it.
 #include "station_files.h"
 
-#include "file_replace.h"
+#include "durable_file.h"
+#include "file_read.h"
 #include "ini_file.h"
 #include "language.h"
 #include "password_protection.h"
@@ -114,7 +115,7 @@ bool ReplaceFirstLine(const std::string& path, const std::string& line)
     if (end == std::string::npos) end = text.size();
     if (end > 0 && text[end - 1] == '\r') --end;
     const std::string rest = end < text.size() ? text.substr(end) : "\n";
-    return ReplaceFile(path, line + rest);
+    return ReplaceWhole(path, line + rest) == 0;
 }
 
 std::string_view Trimmed(std::string_view text)
@@ -158,7 +159,7 @@ void WriteProductFile(const std::string& path)
         }
         content += '\n';
     }
-    if (!ReplaceFile(path, content)) ShowBox<Box::ConfigFileNotMade>();
+    if (ReplaceWhole(path, content) != 0) ShowBox<Box::ConfigFileNotMade>();
 }
 } // namespace
 
@@ -256,7 +257,7 @@ void SealClearPassword()
     const std::size_t begin = static_cast<std::size_t>(line.data() - text.data());
     std::size_t end = text.find_first_of("\r\n", begin);
     if (end == std::string::npos) end = text.size();
-    if (!ReplaceFile(path, text.substr(0, begin) + std::string(kKey) + *sealed + text.substr(end))) {
+    if (ReplaceWhole(path, text.substr(0, begin) + std::string(kKey) + *sealed + text.substr(end)) != 0) {
         ShowBox<Box::PasswordInClearNotRewritten>(path);
     }
     WipeText(text); // it held the password in the clear

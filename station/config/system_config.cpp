@@ -2,7 +2,7 @@
 // a fixed order, each into its field, and the first one missing or unusable ends the read.
 #include "system_config.h"
 
-#include "file_replace.h"
+#include "file_read.h"
 #include "ini_file.h"
 #include "language.h"
 #include "panel.h"

@@ -4,7 +4,7 @@
 
 #include "delay.h"
 #include "descriptor.h"
-#include "file_replace.h"
+#include "durable_file.h"
 #include "label_fill.h"
 #include "label_printer.h"
 #include "language.h"
@@ -79,7 +79,7 @@ int CreateLabel(LabelRecord record)
     }
 
     Descriptor file(::open(PrintFilePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0644));
-    const bool written = file.Get() >= 0 && WriteAll(file.Get(), label);
+    const bool written = file.Get() >= 0 && WriteWhole(file.Get(), label) == 0;
     if (written) Delay(1.0);
     if (!written || !file.Close()) {
         ShowBox<Box::LabelPrintFileError>(templatePath);

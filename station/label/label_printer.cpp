@@ -4,7 +4,7 @@
 #include "label_printer.h"
 
 #include "descriptor.h"
-#include "file_replace.h"
+#include "durable_file.h"
 #include "settings.h"
 
 #include <cups/cups.h>
@@ -33,7 +33,7 @@ bool PrintToFile(std::string_view label, std::string path)
     if (fd.Get() < 0) return false;
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) < 0) return false;
-    return WriteAll(fd.Get(), label) && fd.Close();
+    return WriteWhole(fd.Get(), label) == 0 && fd.Close();
 }
 
 bool PrintThroughCups(std::string_view label, const std::string& queue)

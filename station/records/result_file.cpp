@@ -1,16 +1,12 @@
 // Result file names, record headers and records, and their appending; see result_file.h.
 #include "result_file.h"
 
-#include "date_time.h"
-#include "descriptor.h"
-#include "file_replace.h"
 #include "cycle_state.h"
+#include "date_time.h"
 #include "meid_text.h"
 #include "settings.h"
 #include "station_state.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,32 +105,6 @@ void GetResultHead(char* head, int verdict)
 }
 
 namespace {
-const ResultFileCalls kSystemCalls{::write, ::fsync};
-const ResultFileCalls* gCalls = &kSystemCalls;
-
-// Opens the result file for appending, making it when missing; created tells whether this
-// call made it. Only a regular file is taken.
-Descriptor OpenForAppend(const std::string& path, bool& created, AppendFailure& failure)
-{
-    constexpr int kFlags = O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC;
-    created = true;
-    Descriptor fd(::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644));
-    if (!fd.Valid() && errno == EEXIST) {
-        created = false;
-        fd = Descriptor(::open(path.c_str(), kFlags));
-    }
-    if (!fd.Valid()) {
-        failure.error = errno;
-        return fd;
-    }
-    struct stat info{};
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        failure.error = EINVAL;
-        fd.Reset();
-    }
-    return fd;
-}
-
 // The length of the file without the record torn at its end, if there is one: the bytes
 // after the last "[End]" line when they are the beginning of a record. A record is far
 // shorter than the part of the file looked at.
@@ -153,59 +123,15 @@ off_t WithoutTornRecord(int fd, off_t size)
     const bool ours = torn.size() >= kHead.size() ? torn.starts_with(kHead) : kHead.starts_with(torn);
     return ours ? from + static_cast<off_t>(keep) : size;
 }
-
-// The error of writing record whole at the end of fd and flushing it; 0 when done.
-int WriteWhole(int fd, const std::string& record)
-{
-    std::size_t done = 0;
-    while (done < record.size()) {
-        const ssize_t n = gCalls->write(fd, record.data() + done, record.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return ENOSPC; // a regular file that takes nothing has no room left
-        done += static_cast<std::size_t>(n);
-    }
-    return gCalls->fsync(fd) == 0 ? 0 : errno;
-}
 } // namespace
 
 bool AppendResultRecord(const std::string& path, const std::string& record, AppendFailure* failure)
 {
     AppendFailure local;
-    AppendFailure& why = failure != nullptr ? *failure : local;
-    why = {};
-    bool created = false;
-    Descriptor fd = OpenForAppend(path, created, why);
-    if (!fd.Valid()) return false;
-    why.opened = true;
-    struct stat before{};
-    ::fstat(fd.Get(), &before);
-    const off_t whole = WithoutTornRecord(fd.Get(), before.st_size);
-    if (whole < before.st_size && ::ftruncate(fd.Get(), whole) == 0) before.st_size = whole;
-    why.error = WriteWhole(fd.Get(), record);
-    if (why.error != 0) {
-        // Whatever part reached the file goes again, so the file ends with its last whole record.
-        if (created) {
-            ::unlink(path.c_str());
-        } else if (::ftruncate(fd.Get(), before.st_size) == 0) {
-            ::fsync(fd.Get());
-        }
-        return false;
-    }
-    if (!fd.Close()) {
-        why.error = errno;
-        return false;
-    }
-    SyncFolderOf(path);
-    return true;
+    return AppendWhole(path, record, failure != nullptr ? *failure : local, WithoutTornRecord);
 }
 
 bool IsDiskFull(int error)
 {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
-void InstallResultFileCalls(const ResultFileCalls* calls)
-{
-    gCalls = calls != nullptr ? calls : &kSystemCalls;
 }

@@ -3,6 +3,7 @@
 // the program's folder, with Windows line ends; files are only ever appended to.
 #pragma once
 
+#include "durable_file.h"
 #include "result_record.h"
 
 #include <sys/types.h>
@@ -46,12 +47,6 @@ int GetResultName(char* path, const char* meid);
 // in a value (a serial number read from a handset may hold any byte) is written as a blank.
 void GetResultHead(char* head, int verdict);
 
-// Why an append failed: whether the file was opened, and the system's error number.
-struct AppendFailure {
-    bool opened = false;
-    int error = 0;
-};
-
 // Appends a record to the file and flushes it to the disk: whole or not at all. False when
 // the file cannot be opened as a regular file (it is opened without blocking, so a FIFO in
 // its place is refused) or the record cannot be written and flushed whole; the file is then
@@ -63,11 +58,3 @@ bool AppendResultRecord(const std::string& path, const std::string& record, Appe
 
 // True for the error numbers of a full disk (no space, quota, file size limit).
 bool IsDiskFull(int error);
-
-// The calls through which records reach the disk, so that a test can make the disk fill
-// up where it cannot mount a small one. Installing nullptr puts the system's calls back.
-struct ResultFileCalls {
-    ssize_t (*write)(int fd, const void* data, size_t size);
-    int (*fsync)(int fd);
-};
-void InstallResultFileCalls(const ResultFileCalls* calls);

@@ -1,7 +1,8 @@
 // Copying a product folder under a new name; see new_product.h.
 #include "new_product.h"
 
-#include "file_replace.h"
+#include "durable_file.h"
+#include "file_read.h"
 #include "ini_text.h"
 #include "settings.h"
 #include "station_check.h"
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -43,8 +45,10 @@ std::string CopyName(const std::string& file, const std::string& from, const std
 // saying why.
 bool CopyProductFiles(const fs::path& source, const fs::path& target, const std::string& from, const std::string& name)
 {
+    if (const int error = MakeFolder(target.string(), 0777)) {
+        return Say("can not make " + target.string() + ": " + std::strerror(error));
+    }
     std::error_code ec;
-    if (!fs::create_directory(target, ec)) return Say("can not make " + target.string() + ": " + ec.message());
     for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string file = it->path().filename().string();
         const fs::path copy = target / CopyName(file, from, name);
@@ -59,7 +63,9 @@ bool CopyProductFiles(const fs::path& source, const fs::path& target, const std:
             if (!renamed) return Say("can not rename the section of " + it->path().string());
             text = *renamed;
         }
-        if (!ReplaceFile(copy.string(), text)) return Say("can not write " + copy.string());
+        if (const int error = ReplaceWhole(copy.string(), text)) {
+            return Say("can not write " + copy.string() + ": " + std::strerror(error));
+        }
     }
     if (ec) return Say("can not read the folder " + source.string() + ": " + ec.message());
     return true;
@@ -88,10 +94,9 @@ int NewProduct(const std::string& programDir, const std::string& name, const std
         fs::remove_all(making, ec);
         return 1;
     }
-    fs::rename(making, target, ec);
-    if (ec) {
+    if (const int error = RenameDurably(making.string(), target.string())) {
         fs::remove_all(making, ec);
-        return Refused("can not make " + target.string());
+        return Refused("can not make " + target.string() + ": " + std::strerror(error));
     }
     std::printf("The product %s is set up in %s as a copy of %s.\n", name.c_str(), target.c_str(), from.c_str());
     return ReportProblems(programDir, ProductProblems(programDir, name));

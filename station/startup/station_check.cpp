@@ -3,7 +3,7 @@
 // read here, as start-up would rewrite it when it names no product folder.
 #include "station_check.h"
 
-#include "file_replace.h"
+#include "file_read.h"
 #include "message_box.h"
 #include "settings.h"
 #include "settings_lines.h"

@@ -1,8 +1,6 @@
 // The full disk of full_disk.h: a tmpfs filled to its last byte, or faulted calls.
 #include "full_disk.h"
 
-#include "result_file.h"
-
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -13,21 +11,6 @@
 
 namespace {
 constexpr off_t kPage = 4096;
-
-// What a full tmpfs does: the file's last page takes the rest it has room for.
-ssize_t FullDiskWrite(int fd, const void* data, size_t size)
-{
-    struct stat info{};
-    if (::fstat(fd, &info) != 0) return -1;
-    const off_t room = info.st_size % kPage == 0 ? 0 : kPage - info.st_size % kPage;
-    if (room == 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return ::write(fd, data, size < static_cast<size_t>(room) ? size : static_cast<size_t>(room));
-}
-
-const ResultFileCalls kFullDiskCalls{FullDiskWrite, ::fsync};
 
 // Writes into path until the file system refuses another byte.
 void FillWith(const std::string& path)
@@ -51,13 +34,15 @@ FullDisk::FullDisk(const std::string& folder) : folder_(folder)
 
 FullDisk::~FullDisk()
 {
-    if (faulted_) InstallResultFileCalls(nullptr);
     if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
 void FullDisk::UseUpEntries()
 {
-    if (!mounted_) return;
+    if (!mounted_) {
+        Faulted().UseUpEntries();
+        return;
+    }
     for (int n = 0;; ++n) {
         const std::string path = folder_ + "/.entry" + std::to_string(n);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -71,7 +56,15 @@ void FullDisk::Fill()
     if (mounted_) {
         FillWith(folder_ + "/.filler");
     } else {
-        InstallResultFileCalls(&kFullDiskCalls);
-        faulted_ = true;
+        Faulted().FillDisk();
     }
+}
+
+SystemCallFault& FullDisk::Faulted()
+{
+    if (!fault_) {
+        fault_.emplace();
+        fault_->Under(folder_);
+    }
+    return *fault_;
 }

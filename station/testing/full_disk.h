@@ -1,10 +1,13 @@
 // A full disk under a folder, for the tests of what the station does when its records no
 // longer fit: a small tmpfs (64 KiB, 64 entries) mounted on the folder and filled up when
-// this process may mount one (root on Linux), otherwise the result-file calls of the
-// station failing as a full disk does. Either way an append to a result file gets the rest of the file's last
-// 4096-byte page, then ENOSPC, and a new file takes nothing.
+// this process may mount one (root on Linux), otherwise the station's file calls failing
+// as a full disk does (system_call_fault.h). Either way an append to a result file gets
+// the rest of the file's last 4096-byte page, then ENOSPC, and a new file takes nothing.
 #pragma once
 
+#include "system_call_fault.h"
+
+#include <optional>
 #include <string>
 
 class FullDisk {
@@ -17,14 +20,16 @@ public:
 
     // Files written into the folder before Fill keep their room; then the disk is full.
     void Fill();
-    // Takes the last free entries of the mounted file system: then no file or folder can be
-    // made in it (empty ones take no room, only an entry). Nothing when not mounted.
+    // Takes the last free entries of the file system: then no file or folder can be made in
+    // it (empty ones take no room, only an entry).
     void UseUpEntries();
     // True when a real file system is mounted (otherwise the calls are faulted).
     bool Mounted() const { return mounted_; }
 
 private:
+    SystemCallFault& Faulted();
+
     std::string folder_;
     bool mounted_ = false;
-    bool faulted_ = false;
+    std::optional<SystemCallFault> fault_; // when not mounted
 };

@@ -3,6 +3,10 @@
 
 #include "test_support.h"
 
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <filesystem>
 #include <string_view>
 
@@ -31,20 +35,17 @@ bool CountRecords(const std::string& text, StationAudit& audit)
     return true;
 }
 
-// Counts the whole lines of a day file of cycle records by the cycle's verdict: the first
-// outcome after its end time (the steps' outcomes follow). A line a crash left torn at the
-// end of the file is not a record.
+// Counts the whole lines of a day file of cycle records by the cycle's verdict. A line a
+// crash left torn (then ended by the next cycle's line feed) is no JSON object and no record.
 void CountCycleLines(const std::string& text, StationAudit& audit)
 {
     std::size_t at = 0;
     for (std::size_t end = text.find('\n'); end != std::string::npos; at = end + 1, end = text.find('\n', at)) {
-        const std::string_view line = std::string_view(text).substr(at, end - at);
-        const std::size_t time = line.find("\"end\":\"");
-        if (time == std::string_view::npos) continue;
-        const std::size_t outcome = line.find("\"outcome\":\"", time);
-        if (outcome == std::string_view::npos) continue;
-        if (line.substr(outcome + 11, 4) == "PASS") ++audit.passCycleLines;
-        else if (line.substr(outcome + 11, 4) == "FAIL") ++audit.failCycleLines;
+        const QJsonDocument line = QJsonDocument::fromJson(QByteArray::fromStdString(text.substr(at, end - at)));
+        if (!line.isObject() || !line.object().contains("end")) continue;
+        const QString outcome = line.object().value("outcome").toString();
+        if (outcome == "PASS") ++audit.passCycleLines;
+        else if (outcome == "FAIL") ++audit.failCycleLines;
     }
 }
 

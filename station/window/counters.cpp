@@ -1,7 +1,8 @@
 // Counter files and the counter display; see counters.h.
 #include "counters.h"
 
-#include "file_replace.h"
+#include "durable_file.h"
+#include "file_read.h"
 #include "language.h"
 #include "main_window.h"
 #include "meid_panels.h"
@@ -44,7 +45,7 @@ int PassFailFileWrite(const std::string& fileName, int& counter)
 {
     // A count that has reached the int range stays there rather than wrapping.
     if (counter < INT_MAX) ++counter;
-    if (!ReplaceFile(ProjectDir + "/" + fileName, std::to_string(counter) + "\n")) {
+    if (ReplaceWhole(ProjectDir + "/" + fileName, std::to_string(counter) + "\n") != 0) {
         ShowBox<Box::CounterFileNotMade>();
         return -1;
     }

@@ -5,7 +5,8 @@
 #include "cycle_record.h"
 #include "cycle_statements.h"
 #include "date_time.h"
-#include "file_replace.h"
+#include "durable_file.h"
+#include "file_read.h"
 #include "message_box.h"
 #include "product_name.h"
 #include "settings.h"
@@ -62,10 +63,10 @@ bool WriteUnsent(const Unsent& unsent)
         for (const std::string& id : ids) content += day + " " + id + "\n";
     // No file when every cycle is in.
     if (content.empty()) {
-        if (::unlink(UnsentCyclesFile().c_str()) == 0) SyncFolderOf(UnsentCyclesFile());
+        RemoveDurably(UnsentCyclesFile());
         return true;
     }
-    if (!ReplaceFile(UnsentCyclesFile(), content)) {
+    if (ReplaceWhole(UnsentCyclesFile(), content) != 0) {
         LogLine("database", "cannot write " + UnsentCyclesFile() + ": the cycles it names may be sent again");
         return false;
     }

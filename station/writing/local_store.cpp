@@ -3,12 +3,14 @@
 // be written.
 #include "local_store.h"
 
-#include "descriptor.h"
+#include "durable_file.h"
 #include "language.h"
 #include "meid_text.h"
 #include "settings.h"
+#include "system_calls.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -17,14 +19,6 @@
 namespace {
 
 constexpr size_t kGroupLength = 11;
-
-int PosixOpen(const char* path, int flags, mode_t mode)
-{
-    return ::open(path, flags, mode);
-}
-
-constexpr StoreFileCalls kPosixCalls{::stat, ::mkdir, PosixOpen, ::fsync};
-StoreFileCalls gCalls = kPosixCalls;
 
 struct StorePaths {
     std::string root;
@@ -55,26 +49,25 @@ bool Fail(std::string* problem, const std::string& path, int error)
 
 bool SyncFolder(const std::string& folder, std::string* problem)
 {
-    const Descriptor dir(gCalls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-    if (!dir.Valid()) return Fail(problem, folder, errno);
-    if (gCalls.fsync(dir.Get()) != 0) return Fail(problem, folder, errno);
-    return true;
+    const int error = ::SyncFolder(folder);
+    return error == 0 || Fail(problem, folder, error);
 }
 
 // Makes the folder and the missing ones above it; true when it is a folder afterwards.
 // A folder made here reaches the disk before anything is put into it.
-bool MakeFolder(const std::string& folder, std::string* problem, mode_t mode)
+bool MakeFolders(const std::string& folder, std::string* problem, mode_t mode)
 {
     struct stat info {};
-    if (gCalls.stat(folder.c_str(), &info) == 0) {
+    if (Sys().stat(folder.c_str(), &info) == 0) {
         return S_ISDIR(info.st_mode) || Fail(problem, folder, ENOTDIR);
     }
     if (errno != ENOENT) return Fail(problem, folder, errno);
     const std::string::size_type slash = folder.rfind('/');
     const std::string parent = slash == 0 ? "/" : folder.substr(0, slash);
     if (slash == std::string::npos) return Fail(problem, folder, ENOENT);
-    if (parent != "/" && !MakeFolder(parent, problem, mode)) return false;
-    if (gCalls.mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) return Fail(problem, folder, errno);
+    if (parent != "/" && !MakeFolders(parent, problem, mode)) return false;
+    const int error = MakeFolder(folder, mode);
+    if (error != 0 && error != EEXIST) return Fail(problem, folder, error);
     return SyncFolder(parent, problem);
 }
 
@@ -86,38 +79,28 @@ bool StoreFolderSet(std::string* problem)
 bool MakeStoreFolder(std::string* problem)
 {
     if (!StoreFolderSet(problem)) return false;
-    return MakeFolder(Workstation.MEIDStoreDir, problem, 0775);
+    return MakeFolders(Workstation.MEIDStoreDir, problem, 0775);
 }
 
 // The group folder, made with the permissions of the store folder when missing.
 bool MakeGroupFolder(const StorePaths& paths, std::string* problem)
 {
     struct stat root {};
-    if (gCalls.stat(paths.root.c_str(), &root) != 0) return Fail(problem, paths.root, errno);
+    if (Sys().stat(paths.root.c_str(), &root) != 0) return Fail(problem, paths.root, errno);
     struct stat info {};
-    if (gCalls.stat(paths.group.c_str(), &info) == 0) {
+    if (Sys().stat(paths.group.c_str(), &info) == 0) {
         return S_ISDIR(info.st_mode) || Fail(problem, paths.group, ENOTDIR);
     }
     if (errno != ENOENT) return Fail(problem, paths.group, errno);
-    if (gCalls.mkdir(paths.group.c_str(), root.st_mode & 07777) != 0) {
-        if (errno != EEXIST) return Fail(problem, paths.group, errno);
+    if (const int error = MakeFolder(paths.group, root.st_mode & 07777)) {
+        if (error != EEXIST) return Fail(problem, paths.group, error);
     } else {
-        ::chmod(paths.group.c_str(), root.st_mode & 07777); // past the umask of this user
+        Sys().chmod(paths.group.c_str(), root.st_mode & 07777); // past the umask of this user
     }
     return SyncFolder(paths.root, problem);
 }
 
 } // namespace
-
-StoreFileCalls& StoreCalls()
-{
-    return gCalls;
-}
-
-void ResetStoreCalls()
-{
-    gCalls = kPosixCalls;
-}
 
 int CheckDuplicateLocal(const char* meid, std::string* problem)
 {
@@ -125,7 +108,7 @@ int CheckDuplicateLocal(const char* meid, std::string* problem)
     if (!PathsOf(meid, paths)) return 0;
     if (!StoreFolderSet(problem)) return -1;
     struct stat info {};
-    if (gCalls.stat(paths.file.c_str(), &info) == 0) return 0;
+    if (Sys().stat(paths.file.c_str(), &info) == 0) return 0;
     const int error = errno;
     if (error != ENOENT) {
         Fail(problem, paths.file, error);
@@ -134,7 +117,7 @@ int CheckDuplicateLocal(const char* meid, std::string* problem)
     // "No such file" also comes from a missing group or store folder; only those that are
     // really missing (not a file in their place) make the MEID new.
     for (const std::string* folder : {&paths.group, &paths.root}) {
-        if (gCalls.stat(folder->c_str(), &info) == 0) {
+        if (Sys().stat(folder->c_str(), &info) == 0) {
             if (S_ISDIR(info.st_mode)) return 1;
             Fail(problem, *folder, ENOTDIR);
             return -1;
@@ -156,10 +139,7 @@ int StoreMEIDRecord(const char* meid, std::string* problem)
     }
     if (!MakeStoreFolder(problem) || !MakeGroupFolder(paths, problem)) return 0;
     // Read-only: an entry that another user of a shared store made counts as well.
-    Descriptor fd(gCalls.open(paths.file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
-    if (!fd.Valid()) return Fail(problem, paths.group, errno);
-    if (gCalls.fsync(fd.Get()) != 0) return Fail(problem, paths.file, errno);
-    if (!fd.Close()) return Fail(problem, paths.file, errno);
+    if (const int error = CreateEntry(paths.file, false)) return Fail(problem, paths.file, error);
     return SyncFolder(paths.group, problem) ? 1 : 0;
 }
 
@@ -171,14 +151,9 @@ int StoreNewMEIDRecord(const char* meid, std::string* problem)
         return -1;
     }
     if (!MakeStoreFolder(problem) || !MakeGroupFolder(paths, problem)) return -1;
-    Descriptor fd(gCalls.open(paths.file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!fd.Valid()) {
-        if (errno == EEXIST) return 0;
-        Fail(problem, paths.group, errno);
-        return -1;
-    }
-    if (gCalls.fsync(fd.Get()) != 0 || !fd.Close()) {
-        Fail(problem, paths.file, errno);
+    if (const int error = CreateEntry(paths.file, true)) {
+        if (error == EEXIST) return 0;
+        Fail(problem, paths.file, error);
         return -1;
     }
     return SyncFolder(paths.group, problem) ? 1 : -1;

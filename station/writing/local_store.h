@@ -6,9 +6,6 @@
 // (the store has always been case-blind on the workstations it came from).
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <string>
 
 // 1 when the store has no file for this MEID (the MEID is new), 0 when it has one. A text
@@ -33,15 +30,3 @@ int StoreNewMEIDRecord(const char* meid, std::string* problem = nullptr);
 // Makes the store folder when missing and checks that it can take entries; false with the
 // problem (naming the folder) when it cannot.
 bool PrepareMEIDStore(std::string& problem);
-
-// The file-system calls of the store, so that a test can make one of them fail.
-struct StoreFileCalls {
-    int (*stat)(const char* path, struct stat* info);
-    int (*mkdir)(const char* path, mode_t mode);
-    int (*open)(const char* path, int flags, mode_t mode);
-    int (*fsync)(int fd);
-};
-
-// The calls in use; tests change them and put them back with ResetStoreCalls.
-StoreFileCalls& StoreCalls();
-void ResetStoreCalls();

@@ -7,11 +7,11 @@
 #include "station_fixture.h"
 
 #include "full_disk.h"
-#include "local_store.h"
 #include "main_window.h"
 #include "meid_panels.h"
 #include "panel.h"
 #include "station_audit.h"
+#include "system_calls.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -233,30 +233,11 @@ const SupplyFault kSupplyFaults[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, SupplyFaultAtThePowerOnTest, ::testing::ValuesIn(kSupplyFaults),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// mkdir and open of the store failing as on a file system without a free entry.
-int NoEntryMkdir(const char*, mode_t)
+// One cycle that must fail at lastRow without writing anything into the handset.
+Outcome CycleFailingBeforeTheWrite(StationBench& bench, const std::string& lastRow)
 {
-    errno = ENOSPC;
-    return -1;
-}
-int NoEntryOpen(const char* path, int flags, mode_t mode)
-{
-    if ((flags & O_CREAT) != 0 && !fs::exists(path)) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return ::open(path, flags, mode);
-}
-
-// One cycle with the store's file-system calls changed as given (put back afterwards);
-// the cycle must fail at lastRow without writing anything into the handset.
-Outcome CycleFailingBeforeTheWrite(StationBench& bench, const std::function<void(StoreFileCalls&)>& change,
-                                   const std::string& lastRow)
-{
-    change(StoreCalls());
     Outcome out;
     bench.RunOperator([&] { out = Cycle(bench); });
-    ResetStoreCalls();
     ExpectFailedAt(out, lastRow);
     EXPECT_EQ(bench.Handset().CountNv(kNvWrite, 1943), 0);
     EXPECT_FALSE(bench.Handset().Meid().has_value());
@@ -272,15 +253,7 @@ TEST(DiskFull, AtTheStoreEntryFailsBeforeTheWrite)
     FullDisk disk(bench.StoreDir().string());
     disk.UseUpEntries();
     disk.Fill();
-    const bool mounted = disk.Mounted();
-    CycleFailingBeforeTheWrite(
-        bench,
-        [mounted](StoreFileCalls& calls) {
-            if (mounted) return;
-            calls.mkdir = NoEntryMkdir;
-            calls.open = NoEntryOpen;
-        },
-        "Check MEID store fail");
+    CycleFailingBeforeTheWrite(bench, "Check MEID store fail");
     ASSERT_EQ(bench.Messages().size(), 1u);
     EXPECT_EQ(bench.Messages()[0].title, "Warning");
     EXPECT_NE(bench.Messages()[0].text.find(bench.StoreDir().string()), std::string::npos) << bench.Messages()[0].text;
@@ -305,8 +278,9 @@ TEST(SharedStore, MeidTakenByAnotherStationAfterTheCheckIsNotWritten)
 {
     StationBench bench;
     fs::create_directories(bench.StoreDir() / "A0000000002");
-    CycleFailingBeforeTheWrite(
-        bench, [](StoreFileCalls& calls) { calls.stat = StatThenAnotherStationsEntry; }, "MEID dumplicated");
+    Sys().stat = StatThenAnotherStationsEntry;
+    CycleFailingBeforeTheWrite(bench, "MEID dumplicated");
+    ResetSystemCalls();
 }
 
 // The station folder's disk is full when the pass counter is to be written, while the

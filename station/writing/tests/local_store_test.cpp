@@ -2,6 +2,7 @@
 // that cannot name a store file, and a store that cannot be used, whichever call fails.
 #include "local_store.h"
 #include "settings.h"
+#include "system_call_fault.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,6 @@ protected:
     void TearDown() override
     {
         fs::remove_all(root_);
-        ResetStoreCalls();
         Workstation = WorkstationSettings{};
     }
     fs::path root_;
@@ -98,53 +98,33 @@ TEST_F(LocalStore, StoreBelowAFileCanNeitherTellNorRecord)
     EXPECT_NE(problem.find("Not a directory"), std::string::npos) << problem;
 }
 
-// The calls below fail with the given error from their nth use on.
-struct Failing {
-    static inline int from = 0;
-    static inline int error = 0;
-    static inline int calls = 0;
-    static int Fails()
-    {
-        if (++calls < from) return 0;
-        errno = error;
-        return -1;
-    }
-    static int Stat(const char* path, struct stat* info) { return Fails() != 0 ? -1 : ::stat(path, info); }
-    static int Mkdir(const char* path, mode_t mode) { return Fails() != 0 ? -1 : ::mkdir(path, mode); }
-    static int Open(const char* path, int flags, mode_t mode) { return Fails() != 0 ? -1 : ::open(path, flags, mode); }
-    static int Fsync(int fd) { return Fails() != 0 ? -1 : ::fsync(fd); }
-};
-
 TEST_F(LocalStore, EveryFileSystemFailureIsReportedWithTheFolder)
 {
     fs::create_directories(Workstation.MEIDStoreDir);
     const struct {
         const char* what;
-        void (*install)(StoreFileCalls&);
+        SystemCall call; // fails from its first use on
         int error;
         int checkResult; // of CheckDuplicateLocal
         int storeResult; // of StoreMEIDRecord
     } cases[] = {
-        {"stat", [](StoreFileCalls& c) { c.stat = Failing::Stat; }, EIO, -1, 0},
-        {"stat, no rights", [](StoreFileCalls& c) { c.stat = Failing::Stat; }, EACCES, -1, 0},
-        {"mkdir", [](StoreFileCalls& c) { c.mkdir = Failing::Mkdir; }, ENOSPC, 1, 0},
-        {"open, out of inodes", [](StoreFileCalls& c) { c.open = Failing::Open; }, ENOSPC, 1, 0},
-        {"fsync", [](StoreFileCalls& c) { c.fsync = Failing::Fsync; }, EIO, 1, 0},
+        {"stat", SystemCall::Stat, EIO, -1, 0},     {"stat, no rights", SystemCall::Stat, EACCES, -1, 0},
+        {"mkdir", SystemCall::Mkdir, ENOSPC, 1, 0}, {"open, out of inodes", SystemCall::Open, ENOSPC, 1, 0},
+        {"fsync", SystemCall::Fsync, EIO, 1, 0},
     };
     for (const auto& c : cases) {
         fs::remove_all(fs::path(Workstation.MEIDStoreDir) / "A0000000002");
-        Failing::from = 1;
-        Failing::error = c.error;
-        Failing::calls = 0;
-        c.install(StoreCalls());
         std::string checkProblem;
         std::string storeProblem;
-        EXPECT_EQ(CheckDuplicateLocal("A00000000023299", &checkProblem), c.checkResult) << c.what;
-        EXPECT_EQ(StoreMEIDRecord("A00000000023299", &storeProblem), c.storeResult) << c.what;
-        fs::remove_all(fs::path(Workstation.MEIDStoreDir) / "A0000000002");
         std::string newProblem;
-        EXPECT_EQ(StoreNewMEIDRecord("A00000000023299", &newProblem), -1) << c.what;
-        ResetStoreCalls();
+        {
+            SystemCallFault fault;
+            fault.Fail(c.call, 1, c.error);
+            EXPECT_EQ(CheckDuplicateLocal("A00000000023299", &checkProblem), c.checkResult) << c.what;
+            EXPECT_EQ(StoreMEIDRecord("A00000000023299", &storeProblem), c.storeResult) << c.what;
+            fs::remove_all(fs::path(Workstation.MEIDStoreDir) / "A0000000002");
+            EXPECT_EQ(StoreNewMEIDRecord("A00000000023299", &newProblem), -1) << c.what;
+        }
         EXPECT_NE(newProblem.find(std::strerror(c.error)), std::string::npos) << c.what << ": " << newProblem;
         EXPECT_NE(storeProblem.find(Workstation.MEIDStoreDir), std::string::npos) << c.what << ": " << storeProblem;
         EXPECT_NE(storeProblem.find(std::strerror(c.error)), std::string::npos) << c.what << ": " << storeProblem;
