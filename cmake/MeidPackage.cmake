@@ -18,7 +18,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "MEID programming station for CDMA handsets")
 set(CPACK_PACKAGE_DESCRIPTION "The production-line station that writes the MEID into CDMA handsets (MEID),\n\
 the production database library (libSQL.so), the label text library (libTextsub.so), the MEID\n\
-pool tool meid-pool, and simulators of a handset and of a power supply.")
+pool tool meid-pool, the line monitor meid-line-monitor (a web page of the line), and simulators\n\
+of a handset and of a power supply.")
 set(CPACK_PACKAGE_CONTACT "MEID station developers <meid-station@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

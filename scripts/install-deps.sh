@@ -6,7 +6,8 @@
 #          meid-station depends on (the ODBC library and drivers it loads, a font for the
 #          Chinese texts, the Qt, libsodium and CUPS libraries it links);
 #   test   what the tests, fuzzers and benchmarks need (googletest, clang, a CUPS scheduler,
-#          a PostgreSQL server, debootstrap for the package test's fresh root).
+#          a PostgreSQL server, debootstrap for the package test's fresh root, chromium for
+#          the line monitor's page).
 #   scripts/install-deps.sh [build] [run] [test]    all three when none is named
 #   scripts/install-deps.sh --list GROUP...          prints the groups' packages, one a line
 # Idempotent: installs only what is missing. Runs as root, or through sudo.
@@ -14,12 +15,12 @@ set -euo pipefail
 
 BUILD=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-tools-dev libqt6opengl6-dev libgl-dev
+    qt6-base-dev qt6-tools-dev libqt6opengl6-dev libgl-dev qt6-httpserver-dev qt6-websockets-dev
     libsodium-dev libcups2-dev unixodbc-dev
     file
 )
 RUN=(
-    libqt6widgets6 libqt6uitools6 libsodium23 libcups2 fonts-wqy-microhei
+    libqt6widgets6 libqt6uitools6 libqt6httpserver6 libsodium23 libcups2 fonts-wqy-microhei
     libodbc2 libsqliteodbc odbc-postgresql tdsodbc
 )
 TEST=(
@@ -29,6 +30,7 @@ TEST=(
     debootstrap
     rpcbind
     python3-pyvisa-py python3-serial
+    chromium
 )
 
 list=0

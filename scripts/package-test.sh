@@ -115,6 +115,24 @@ in_root "$station/MEID" --check >"$work/check.log" 2>&1 || fail "MEID --check fo
 # The pool tool and the SQLite driver as installed.
 in_root "$station/meid-pool" allocate --server sqlite:line.db --product DEMO --wo WO1 A0000000100000 A000000010000F \
     >"$work/pool.log" 2>&1 || fail "meid-pool allocate failed: $(cat "$work/pool.log")"
+# The line monitor as installed, with the Qt HTTP server it links.
+in_root /usr/lib/meid-station/meid-line-monitor --help >"$work/monitor.log" 2>&1 ||
+    fail "meid-line-monitor --help failed: $(cat "$work/monitor.log")"
+grep -q '^Usage: meid-line-monitor' "$work/monitor.log" || fail "meid-line-monitor --help said: $(cat "$work/monitor.log")"
+monitor_port=$((port + 1))
+chroot "$root" "${root_env[@]}" /usr/lib/meid-station/meid-line-monitor --server "sqlite:$station/line.db" \
+    --listen "127.0.0.1:$monitor_port" >"$work/monitor.log" 2>&1 &
+monitor=$!
+page=""
+for _ in $(seq 50); do
+    # The server keeps the connection open: what came within 3 s is the page.
+    page=$(in_root timeout 3 bash -c "exec 3<>/dev/tcp/127.0.0.1/$monitor_port && printf 'GET / HTTP/1.0\\r\\n\\r\\n' >&3 && cat <&3" \
+        2>/dev/null || true)
+    [ -z "$page" ] || break
+    sleep 0.2
+done
+kill "$monitor" 2>/dev/null; wait "$monitor" 2>/dev/null || true
+grep -q 'data-product="DEMO"' <<<"$page" || fail "the installed meid-line-monitor served no page of DEMO: $(cat "$work/monitor.log")"
 
 # The simulators, the keyboard and the station.
 mkdir -p "$root$station/sim"

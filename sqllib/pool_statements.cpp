@@ -36,9 +36,14 @@ std::string BlockInfoTable(Dialect dialect)
     return QuotedTable(dialect, SqlTable::kBlockInfo);
 }
 
-std::string ReserveTable(Dialect dialect, const std::string& product)
+std::string ReserveTable(Dialect dialect)
 {
-    return QuotedTable(dialect, SqlTable::kReservation, product);
+    return QuotedTable(dialect, SqlTable::kReservation);
+}
+
+std::string OldReserveTable(Dialect dialect, const std::string& product)
+{
+    return QuotedTable(dialect, SqlTable::kOldReservation, product);
 }
 
 std::string ReworkLogTable(Dialect dialect)
@@ -116,19 +121,19 @@ std::string ReworkDeleteStatement(Dialect dialect, const std::string& product)
     return "DELETE FROM " + ProductionTable(dialect, product) + " WHERE UPPER(M_IMEIMEID) = ?";
 }
 
-std::string ReservationDeleteStatement(Dialect dialect, const std::string& product)
+std::string ReservationDeleteStatement(Dialect dialect)
 {
-    return "DELETE FROM " + ReserveTable(dialect, product) + " WHERE S_MEID = ?";
+    return "DELETE FROM " + ReserveTable(dialect) + " WHERE S_MEID = ? AND S_Project = ?";
+}
+
+std::string OldReservationDeleteStatement(Dialect dialect, const std::string& product)
+{
+    return "DELETE FROM " + OldReserveTable(dialect, product) + " WHERE S_MEID = ?";
 }
 
 std::string SerialOfMeidQuery(Dialect dialect, const std::string& product)
 {
     return "SELECT M_SN FROM " + ProductionTable(dialect, product) + " WHERE UPPER(M_IMEIMEID) = ?";
-}
-
-std::string ReservedSerialQuery(Dialect dialect, const std::string& product)
-{
-    return "SELECT S_SN FROM " + ReserveTable(dialect, product) + " WHERE S_MEID = ?";
 }
 
 std::string MeidOfSerialQuery(Dialect dialect, const std::string& product)

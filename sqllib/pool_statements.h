@@ -13,9 +13,11 @@ std::string ProductionTable(Dialect dialect, const std::string& product);
 std::string PoolTable(Dialect dialect, const std::string& product);
 std::string BlockInfoTable(Dialect dialect);
 
-// The quoted table of the scanned MEIDs reserved for a handset before their write,
-// MEIDReserve_<product>, and the shared ReworkLog.
-std::string ReserveTable(Dialect dialect, const std::string& product);
+// The quoted table of the scanned MEIDs reserved for a handset before their write, shared
+// by the products (MEIDReserve), a product's own of before (MEIDReserve_<product>), and the
+// shared ReworkLog.
+std::string ReserveTable(Dialect dialect);
+std::string OldReserveTable(Dialect dialect, const std::string& product);
 std::string ReworkLogTable(Dialect dialect);
 
 // M_MEID of the lowest free row of a product above a text (parameters: the product name,
@@ -43,14 +45,14 @@ std::string ReworkStatusStatement(Dialect dialect, const std::string& product, s
 // Deletes the production records of an MEID, in any letter case (parameter: the MEID in
 // upper case).
 std::string ReworkDeleteStatement(Dialect dialect, const std::string& product);
-// Deletes the reservation of an MEID (parameter: the MEID in upper case).
-std::string ReservationDeleteStatement(Dialect dialect, const std::string& product);
+// Deletes a product's reservation of an MEID (parameters: the MEID in upper case, the
+// product), and the reservation in a product's table of before (parameter: the MEID).
+std::string ReservationDeleteStatement(Dialect dialect);
+std::string OldReservationDeleteStatement(Dialect dialect, const std::string& product);
 // M_SN of the production records of an MEID in any letter case (parameter: the MEID in
 // upper case), and M_IMEIMEID of those of a serial number.
 std::string SerialOfMeidQuery(Dialect dialect, const std::string& product);
 std::string MeidOfSerialQuery(Dialect dialect, const std::string& product);
-// S_SN of the reservation of an MEID (parameter: the MEID in upper case).
-std::string ReservedSerialQuery(Dialect dialect, const std::string& product);
 // The lowest or highest M_MEID of the whole pool table in upper case, in the order of
 // the upper-case texts, so that a block stored in lower case is seen where it lies.
 std::string PoolEndQuery(Dialect dialect, const std::string& product, bool highest);

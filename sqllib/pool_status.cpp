@@ -67,12 +67,23 @@ int ReworkMeid(const char* meid, const char* project)
             return 92;
         }
     }
-    // A database made before the reservations has none to remove.
-    std::optional<bool> reservations = TableExists(TableName(GuardTables()[0], product));
-    OpenStatement s;
-    if (!reservations || (*reservations && !RunWith(s, ReservationDeleteStatement(dialect, product), {text}))) {
-        ShowError();
-        return 92;
+    // The product's reservation of the MEID, in the line's table and in the product's own
+    // of before; a database made before the one or without the other has none there.
+    const struct {
+        std::string table;
+        std::string statement;
+        StatementValues values;
+    } reservations[] = {
+        {TableName(GuardTables()[0], ""), ReservationDeleteStatement(dialect), {text, product}},
+        {OldReserveTableName(product), OldReservationDeleteStatement(dialect, product), {text}},
+    };
+    for (const auto& r : reservations) {
+        std::optional<bool> exists = TableExists(r.table);
+        OpenStatement s;
+        if (!exists || (*exists && !RunWith(s, r.statement, r.values))) {
+            ShowError();
+            return 92;
+        }
     }
     return 0;
 }

@@ -98,6 +98,7 @@ constexpr ColumnDefinition kBlockInfo[] = {
 constexpr ColumnDefinition kMeidReserve[] = {
     {"S_MEID", "nvarchar(15)", true},
     {"S_SN", "nvarchar(50)", false},
+    {"S_Project", "nvarchar(36)", false},
     {"S_Datetime", "nvarchar(30)", false},
 };
 
@@ -146,4 +147,9 @@ std::string ColumnList(Dialect dialect, const TableDefinition& table)
 std::string TableName(const TableDefinition& table, std::string_view product)
 {
     return TableName(table.table, product);
+}
+
+std::string OldReserveTableName(std::string_view product)
+{
+    return TableName(SqlTable::kOldReservation, product);
 }

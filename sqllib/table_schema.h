@@ -24,11 +24,16 @@ struct TableDefinition {
 
 const std::array<TableDefinition, 5>& ProductionTables();
 
-// The tables that keep one MEID in one handset beyond the five, created after them:
-// MEIDReserve_<product>, the scanned MEIDs reserved for a handset's serial number before
-// their write (S_MEID, key, S_SN, S_Datetime), and the shared ReworkLog, one row for each
-// MEID the line's pool tool returned to a pool (who, when, why).
+// The tables that keep one MEID in one handset beyond the five, created after them, both
+// shared by the products: MEIDReserve, the scanned MEIDs reserved for a handset's serial
+// number of a product before their write (S_MEID, key: one reservation of an MEID on the
+// whole line; S_SN, S_Project, S_Datetime), and ReworkLog, one row for each MEID the
+// line's pool tool returned to a pool (who, when, why).
 const std::array<TableDefinition, 2>& GuardTables();
+
+// The reservation table of one product that the line kept before it shared one,
+// MEIDReserve_<product> (S_MEID, S_SN, S_Datetime): no longer made, its rows still count.
+std::string OldReserveTableName(std::string_view product);
 
 // "name type[ PRIMARY KEY]" for each column, joined by commas, in the dialect's types.
 std::string ColumnList(Dialect dialect, const TableDefinition& table);

@@ -28,7 +28,8 @@ std::string_view TableBaseName(SqlTable table)
     case SqlTable::kWorkOrders: return "WorkOrders";
     case SqlTable::kProjects: return "Projects";
     case SqlTable::kBlockInfo: return "BlockInfo";
-    case SqlTable::kReservation: return "MEIDReserve";
+    case SqlTable::kReservation:
+    case SqlTable::kOldReservation: return "MEIDReserve";
     case SqlTable::kReworkLog: return "ReworkLog";
     case SqlTable::kRework: return "Rework";
     case SqlTable::kCycles: return "Cycles";
@@ -40,7 +41,7 @@ std::string_view TableBaseName(SqlTable table)
 bool IsProductTable(SqlTable table)
 {
     return table != SqlTable::kWorkOrders && table != SqlTable::kProjects && table != SqlTable::kBlockInfo &&
-           table != SqlTable::kReworkLog;
+           table != SqlTable::kReservation && table != SqlTable::kReworkLog;
 }
 
 std::string TableName(SqlTable table, std::string_view product)

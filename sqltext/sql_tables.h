@@ -1,9 +1,10 @@
 // The tables of the line's database by name, the statuses of an MEID in its product's
 // pool, and the indexes the station and the library make. Per product: Project_<product>
-// (the handsets produced), MEIDBlock_<product> (the MEID pool), MEIDReserve_<product>
-// (scanned MEIDs reserved for a handset), Rework_<product> (made by another program of the
-// line), Cycles_<product> and Measurements_<product> (the station's cycles); shared:
-// WorkOrders, Projects, BlockInfo and ReworkLog. Pure functions over text.
+// (the handsets produced), MEIDBlock_<product> (the MEID pool), MEIDReserve_<product> (the
+// reservations of a database made before the line kept one table of them), Rework_<product>
+// (made by another program of the line), Cycles_<product> and Measurements_<product> (the
+// station's cycles); shared: WorkOrders, Projects, BlockInfo, MEIDReserve (the scanned MEIDs
+// reserved for a handset) and ReworkLog. Pure functions over text.
 #pragma once
 
 #include "sql_dialect.h"
@@ -19,6 +20,7 @@ enum class SqlTable {
     kProjects,
     kBlockInfo,
     kReservation,
+    kOldReservation,
     kReworkLog,
     kRework,
     kCycles,

@@ -63,8 +63,8 @@ SQLLIB_API int SQL_GetDialect(void);
 SQLLIB_API int SQL_RunSQLInstance(const char* SQLCommand);
 
 /* Creates the tables of product project (Project_<project>, MEIDBlock_<project>) and the
-   shared tables WorkOrders, Projects and BlockInfo, then MEIDReserve_<project> (scanned
-   MEIDs reserved for a handset) and the shared ReworkLog, each only when it is missing;
+   shared tables WorkOrders, Projects and BlockInfo, then the shared MEIDReserve (scanned
+   MEIDs reserved for a handset of a product) and ReworkLog, each only when it is missing;
    existing tables are left as they are. Returns 0 when all seven exist afterwards, 93 when
    creating one failed, 94 when there is no memory for a statement text. */
 SQLLIB_API int SQL_CreateTable(const char* project);
@@ -86,8 +86,10 @@ SQLLIB_API int SQLGetMEID(char* MEID, const char* Project);
 
 /* Checks the production records of product project: writes the check digit into MEID's
    fifteenth place and a terminator after it, and trims ReadSN of blanks in place only when
-   it has blanks to lose (a constant without them is never written). An MEID reserved for
-   another serial number counts as recorded with it (-1).
+   it has blanks to lose (a constant without them is never written). An MEID is one
+   handset's on the whole line: one recorded for another product, reserved for another
+   serial number or for another product, or held not free by another product's pool
+   counts as recorded with another serial number (-1).
    Returns 0 (neither recorded), 1 (recorded already, together), -1 (the MEID is recorded
    with another serial number), -2 (the serial number with another MEID), 86 (the first
    fourteen characters of MEID are not hexadecimal digits; nothing shown), 87 (a lookup

@@ -19,11 +19,11 @@ using ::testing::StartsWith;
 
 namespace {
 
-const std::set<std::string> kShared = {"WorkOrders", "Projects", "BlockInfo", "ReworkLog"};
+const std::set<std::string> kShared = {"WorkOrders", "Projects", "BlockInfo", "MEIDReserve", "ReworkLog"};
 
 std::set<std::string> ProductTables(const std::string& product)
 {
-    return {"Project_" + product, "MEIDBlock_" + product, "MEIDReserve_" + product};
+    return {"Project_" + product, "MEIDBlock_" + product};
 }
 
 std::set<std::string> Added(const std::set<std::string>& before, const std::set<std::string>& after)
@@ -115,8 +115,8 @@ TEST_P(OperationsTest, CreatesTheFiveTablesInOrderOnceOnly)
     for (const auto& text : ScriptedOdbc::statements)
         if (text.find("CREATE TABLE") != std::string::npos) created.push_back(text);
     ASSERT_EQ(created.size(), 7u);
-    const char* order[] = {"Project_P1", "MEIDBlock_P1",   "WorkOrders", "Projects",
-                           "BlockInfo",  "MEIDReserve_P1", "ReworkLog"};
+    const char* order[] = {"Project_P1", "MEIDBlock_P1", "WorkOrders", "Projects",
+                           "BlockInfo",  "MEIDReserve",  "ReworkLog"};
     for (int i = 0; i < 7; ++i) EXPECT_THAT(created[i], HasSubstr(Quoted(order[i]) + " (")) << i;
     std::set<std::string> all = ProductTables("P1");
     all.insert(kShared.begin(), kShared.end());

@@ -4,6 +4,7 @@
 #include "sqllib.h"
 
 #include "library_state.h"
+#include "line_statements.h"
 #include "pool_fixture.h"
 #include "pool_statements.h"
 #include "scripted_odbc.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -19,6 +21,8 @@
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -207,12 +211,112 @@ TEST_P(DuplicateTest, LetterCaseAndReservations)
     EXPECT_EQ(SQLCheckDuplicate(buffer, serial, "P1"), -1);
     EXPECT_EQ(std::string(buffer), meid);
     const std::string reserved = Meid("A1000000", 2);
-    Run("INSERT INTO " + Quoted("MEIDReserve_P1") + " (S_MEID, S_SN) VALUES ('" + reserved + "', 'SN7')");
+    Run("INSERT INTO " + Quoted("MEIDReserve") + " (S_MEID, S_SN, S_Project) VALUES ('" + reserved + "', 'SN7', 'P1')");
     std::memcpy(buffer, reserved.c_str(), 15);
     EXPECT_EQ(SQLCheckDuplicate(buffer, serial, "P1"), -1);
     EXPECT_EQ(Boxes().back(), "Warning / MEID = " + reserved + " 重号\n 此MEID号码已经写入SN为SN7的手机中");
     char own[20] = "SN7";
     EXPECT_EQ(SQLCheckDuplicate(buffer, own, "P1"), 0) << "its own handset may take it";
+}
+
+// An MEID is one handset's on the whole line: another product's record of it, any
+// product's reservation of it for another handset, and another product's pool row of it
+// that is not free refuse it; a retest of the same handset of the same product takes it.
+// The check reads the tables of every product the catalogue shows, the reservation tables
+// of one product that databases kept before they shared one among them, and passes over
+// tables of another layout.
+TEST_P(DuplicateTest, LineWide)
+{
+    ASSERT_EQ(CreateTables("P2"), 0);
+    Run("CREATE TABLE " + Quoted("MEIDReserve_P1") + " (S_MEID varchar(15) PRIMARY KEY, S_SN varchar(50))");
+    Run("CREATE TABLE " + Quoted("MEIDReserve_P2") + " (S_MEID varchar(15) PRIMARY KEY, S_SN varchar(50))");
+    Run("CREATE TABLE " + Quoted("Project_Older") + " (M_SN varchar(50) PRIMARY KEY)");
+    Run("CREATE TABLE " + Quoted("MEIDBlock_Older") + " (M_MEID varchar(15) PRIMARY KEY)");
+    const std::string meid = Meid("A1000000", 1);
+    const std::string lower = "a" + meid.substr(1);
+    const std::string other = Meid("A1000000", 2);
+    auto record = [this](const char* product, const std::string& sn, const std::string& m) {
+        return "INSERT INTO " + Quoted(std::string("Project_") + product) + " (M_SN, M_IMEIMEID) VALUES ('" + sn +
+               "', '" + m + "')";
+    };
+    auto reserve = [this](const char* product, const std::string& sn, const std::string& m) {
+        return "INSERT INTO " + Quoted("MEIDReserve") + " (S_MEID, S_SN, S_Project) VALUES ('" + m + "', '" + sn +
+               "', '" + product + "')";
+    };
+    auto oldReserve = [this](const char* product, const std::string& sn, const std::string& m) {
+        return "INSERT INTO " + Quoted(std::string("MEIDReserve_") + product) + " (S_MEID, S_SN) VALUES ('" + m +
+               "', '" + sn + "')";
+    };
+    auto pool = [this](const char* product, const std::string& m, int status) {
+        return "INSERT INTO " + Quoted(std::string("MEIDBlock_") + product) +
+               " (M_Project, M_MEID, M_MEIDStat, M_SN) VALUES ('" + product + "', '" + m + "', " +
+               std::to_string(status) + ", 'SN9')";
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> statements;
+        int result;
+    } cases[] = {
+        {"recorded nowhere", {}, 0},
+        {"recorded for the other product", {record("P2", "SN3", meid)}, -1},
+        {"recorded for the other product with this handset", {record("P2", "SN1", meid)}, -1},
+        {"recorded for the other product in lower case", {record("P2", "SN3", lower)}, -1},
+        {"reserved for a handset of the other product", {reserve("P2", "SN3", meid)}, -1},
+        {"reserved for this handset by the other product", {reserve("P2", "SN1", meid)}, -1},
+        {"reserved for this handset", {reserve("P1", "SN1", meid)}, 0},
+        {"reserved for another handset", {reserve("P1", "SN3", meid)}, -1},
+        {"reserved in the other product's table of before", {oldReserve("P2", "SN1", meid)}, -1},
+        {"reserved for this handset in the table of before", {oldReserve("P1", "SN1", meid)}, 0},
+        {"reserved for another handset in the table of before", {oldReserve("P1", "SN3", meid)}, -1},
+        {"taken from the other product's pool", {pool("P2", meid, 1)}, -1},
+        {"produced in the other product's pool, lower case", {pool("P2", lower, 2)}, -1},
+        {"in use already in the other product's pool", {pool("P2", meid, 9)}, -1},
+        {"free in the other product's pool", {pool("P2", meid, 0)}, 0},
+        {"taken from this product's pool (by this station)", {pool("P1", meid, 1)}, 0},
+        {"retest of this handset, reserved elsewhere", {record("P1", "SN1", meid), reserve("P2", "SN3", meid)}, 1},
+        {"retest of this handset, held by another product's pool", {record("P1", "SN1", meid), pool("P2", meid, 9)}, 1},
+        {"recorded for this handset and the other product", {record("P1", "SN1", meid), record("P2", "SN3", meid)}, -1},
+        {"this handset recorded for the other product with another MEID", {record("P2", "SN1", other)}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"Project_P1", "Project_P2", "MEIDReserve", "MEIDReserve_P1", "MEIDReserve_P2",
+                                  "MEIDBlock_P1", "MEIDBlock_P2"})
+            Run("DELETE FROM " + Quoted(table));
+        for (const std::string& statement : c.statements) Run(statement);
+        char buffer[16] = {};
+        std::memcpy(buffer, meid.c_str(), 14);
+        char serial[20] = "SN1";
+        Boxes().clear();
+        EXPECT_EQ(SQLCheckDuplicate(buffer, serial, "P1"), c.result);
+        EXPECT_EQ(std::string(buffer), meid);
+        if (c.result == -1) {
+            ASSERT_EQ(Boxes().size(), 1u);
+            EXPECT_THAT(Boxes()[0], StartsWith("Warning / MEID = " + meid + " 重号\n 此MEID号码已经写入SN为"));
+        }
+    }
+}
+
+// An MEID whose manufacturer code is all letters has 256 letter-case forms, looked up in
+// every other product's pool: with many products the lookups take more than one statement
+// (SQL Server binds 2,100 parameters at most), and a row in the last product's pool is
+// still found.
+TEST_P(DuplicateTest, ManyProductsPoolsInMoreThanOneStatement)
+{
+    const std::string meid = Meid("ABCDEFAB", 1);
+    std::string mixed = meid;
+    for (std::size_t i = 0; i < 8; i += 2)
+        mixed[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(mixed[i])));
+    for (int p = 2; p <= 10; ++p) ASSERT_EQ(CreateTables(("P" + std::to_string(p)).c_str()), 0);
+    Run("INSERT INTO " + Quoted("MEIDBlock_P9") + " (M_Project, M_MEID, M_MEIDStat) VALUES ('P9', '" + mixed + "', 2)");
+    char buffer[16] = {};
+    std::memcpy(buffer, meid.c_str(), 14);
+    char serial[20] = "SN1";
+    ScriptedOdbc::statements.clear();
+    EXPECT_EQ(SQLCheckDuplicate(buffer, serial, "P1"), -1);
+    EXPECT_GE(std::count_if(ScriptedOdbc::statements.begin(), ScriptedOdbc::statements.end(),
+                            [](const std::string& s) { return s.find("UNION ALL") != std::string::npos; }),
+              2);
 }
 
 class StatusTest : public PoolTest {};
@@ -223,14 +327,20 @@ TEST_P(StatusTest, OlderLowerCaseRowsAreMarkedAndReworked)
     const std::string lower = "a" + meid.substr(1);
     AddPoolRow(lower, 1);
     AddProductionRecord("SN1", lower);
+    const std::string other = Meid("A1000000", 2);
+    Run("INSERT INTO " + Quoted("MEIDReserve") + " (S_MEID, S_SN, S_Project) VALUES ('" + meid + "', 'SN1', 'P1')");
+    Run("INSERT INTO " + Quoted("MEIDReserve") + " (S_MEID, S_SN, S_Project) VALUES ('" + other + "', 'SN1', 'P2')");
+    Run("CREATE TABLE " + Quoted("MEIDReserve_P1") + " (S_MEID varchar(15) PRIMARY KEY, S_SN varchar(50))");
     Run("INSERT INTO " + Quoted("MEIDReserve_P1") + " (S_MEID, S_SN) VALUES ('" + meid + "', 'SN1')");
     char buffer[16] = {};
     std::memcpy(buffer, meid.c_str(), 15);
     ASSERT_EQ(SQLSubmitMEID(buffer, "P1"), SQLLIB_OK);
     EXPECT_THAT(PoolRows(), ElementsAre(lower + " 2"));
     ASSERT_EQ(SQLReworkMEID(meid.c_str(), "P1"), SQLLIB_OK);
+    ASSERT_EQ(SQLReworkMEID(other.c_str(), "P1"), SQLLIB_OK);
     EXPECT_THAT(PoolRows(), ElementsAre(lower + " 0"));
     EXPECT_THAT(Column("SELECT M_SN FROM " + Quoted("Project_P1")), IsEmpty());
+    EXPECT_THAT(Column("SELECT S_MEID FROM " + Quoted("MEIDReserve")), ElementsAre(other)) << "another product's stays";
     EXPECT_THAT(Column("SELECT S_SN FROM " + Quoted("MEIDReserve_P1")), IsEmpty());
 }
 
@@ -497,6 +607,28 @@ TEST_P(AllocateTest, RecordsOfAnMeidAreFoundByIndex)
     }
     if (GetParam() == Backend::kPostgresql) Run("RESET enable_seqscan");
     ASSERT_EQ(SQL_CreateTable("Old"), SQLLIB_OK) << "an index found already is kept";
+}
+
+// The line lookups of the duplicate check read each product's tables through their
+// indexes: the records by MEID, the reservations and the other pools by their keys, the
+// serial number by its key; no table is read whole, however many handsets the products hold.
+TEST_P(AllocateTest, LineLookupsGoThroughTheIndexes)
+{
+    ASSERT_EQ(SQL_CreateTable("P2"), SQLLIB_OK);
+    const Dialect dialect = GetParam() == Backend::kSqlite ? Dialect::kSqlite : Dialect::kPostgresql;
+    const std::string meid = "'" + Meid("A1000000", 1) + "'";
+    std::string query = RecordLookup(dialect, "Project_P1", false) + " UNION ALL " +
+                        RecordLookup(dialect, "Project_P2", true) + " UNION ALL " + ReservationLookup(dialect) +
+                        " UNION ALL " + PoolRowLookup(dialect, "MEIDBlock_P2", 2) + " UNION ALL " +
+                        SerialLookup(dialect, "Project_P1");
+    for (const std::string& value :
+         std::vector<std::string>{meid, meid, "'P1'", meid, meid, "'a" + meid.substr(2), "'SN1'"})
+        query.replace(query.find('?'), 1, value);
+    if (GetParam() == Backend::kPostgresql) Run("SET enable_seqscan = off");
+    const std::string plan = Plan(query);
+    if (GetParam() == Backend::kPostgresql) Run("RESET enable_seqscan");
+    for (const char* index : {"RecordMEID_P1", "RecordMEID_P2"}) EXPECT_THAT(plan, HasSubstr(index)) << plan;
+    EXPECT_THAT(plan, Not(HasSubstr(GetParam() == Backend::kSqlite ? "SCAN " : "Seq Scan"))) << plan;
 }
 
 // Every pool operation with the Nth call of the database layer failing, for every N up to

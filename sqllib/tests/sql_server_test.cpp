@@ -38,6 +38,10 @@ TEST(SqlServerTest, CreatesAProductsTablesOnceOnly)
     EXPECT_EQ(SQL_CreateTable(product.c_str()), SQLLIB_OK);
     for (const char* table : {"[WorkOrders]", "[Projects]", "[BlockInfo]"})
         EXPECT_EQ(SQL_RunSQLInstance((std::string("SELECT * FROM ") + table).c_str()), SQLLIB_OK) << table;
+    // The duplicate check's catalogue query and its lookups over every product's tables.
+    char meid[16] = "A1000000000001";
+    char serial[20] = "SN1";
+    EXPECT_EQ(SQLCheckDuplicate(meid, serial, product.c_str()), 0);
     for (const char* base : {"Project_", "MEIDBlock_"}) {
         const std::string table = "[" + std::string(base) + quoted + "]";
         EXPECT_EQ(SQL_RunSQLInstance(("SELECT M_SN FROM " + table).c_str()), SQLLIB_OK) << table;

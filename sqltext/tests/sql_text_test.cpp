@@ -49,11 +49,17 @@ TEST(SqlTextTest, TablesOfTheLine)
     struct Case {
         SqlTable table;
         const char* name;
-    } cases[] = {{SqlTable::kProduction, "Project_P1"}, {SqlTable::kPool, "MEIDBlock_P1"},
-                 {SqlTable::kWorkOrders, "WorkOrders"}, {SqlTable::kProjects, "Projects"},
-                 {SqlTable::kBlockInfo, "BlockInfo"},   {SqlTable::kReservation, "MEIDReserve_P1"},
-                 {SqlTable::kReworkLog, "ReworkLog"},   {SqlTable::kRework, "Rework_P1"},
-                 {SqlTable::kCycles, "Cycles_P1"},      {SqlTable::kMeasurements, "Measurements_P1"}};
+    } cases[] = {{SqlTable::kProduction, "Project_P1"},
+                 {SqlTable::kPool, "MEIDBlock_P1"},
+                 {SqlTable::kWorkOrders, "WorkOrders"},
+                 {SqlTable::kProjects, "Projects"},
+                 {SqlTable::kBlockInfo, "BlockInfo"},
+                 {SqlTable::kReservation, "MEIDReserve"},
+                 {SqlTable::kReworkLog, "ReworkLog"},
+                 {SqlTable::kOldReservation, "MEIDReserve_P1"},
+                 {SqlTable::kRework, "Rework_P1"},
+                 {SqlTable::kCycles, "Cycles_P1"},
+                 {SqlTable::kMeasurements, "Measurements_P1"}};
     for (const Case& c : cases) EXPECT_EQ(TableName(c.table, "P1"), c.name);
     EXPECT_EQ(QuotedTable(Dialect::kSqlServer, SqlTable::kProduction, "A]B\"C"), "[Project_A]]B\"C]");
     EXPECT_EQ(QuotedTable(Dialect::kPostgresql, SqlTable::kProduction, "A]B\"C"), "\"Project_A]B\"\"C\"");

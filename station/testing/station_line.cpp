@@ -190,19 +190,23 @@ std::string LineStation::RunCycle(int cycle, LineCycle& ended)
     return why;
 }
 
-std::string MakeLinePool(const LineDatabase& database, const std::string& product, std::size_t size, bool lowerCaseTwin)
+std::string MakeLinePool(const LineDatabase& database, const std::string& product, std::size_t size, bool lowerCaseTwin,
+                         const std::string& prefix)
 {
     if (SQLConnect(database.server.c_str(), "REVEZA", database.user.c_str(), database.password.c_str()) != SQLLIB_OK)
         return "cannot connect to " + database.server;
-    char start[16] = "A0000000100000";
+    std::string lower = prefix;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    char start[16] = {};
+    std::snprintf(start, sizeof start, "%.8s100000", prefix.c_str());
     char end[16] = {};
-    std::snprintf(end, sizeof end, "A00000001%05zX", (lowerCaseTwin ? size / 2 : size) - 1);
+    std::snprintf(end, sizeof end, "%.8s1%05zX", prefix.c_str(), (lowerCaseTwin ? size / 2 : size) - 1);
     std::string why;
     if (SQL_CreateTable(product.c_str()) != SQLLIB_OK) why = "cannot create the tables of " + product;
     else if (SQLAllocateMEID(start, end, product.c_str(), "WO1") != SQLLIB_OK) why = "cannot fill the pool";
     for (std::size_t i = 0; lowerCaseTwin && i < size && why.empty(); ++i) {
         char meid[16] = {};
-        std::snprintf(meid, sizeof meid, "a00000001%05zX", i);
+        std::snprintf(meid, sizeof meid, "%.8s1%05zX", lower.c_str(), i);
         const std::string row = "INSERT INTO " + QuotedTable(ConnectedDialect(), SqlTable::kPool, product) +
                                 " (M_Project, M_MEID, M_MEIDStat) VALUES (" + TextLiteral(product) + ", " +
                                 TextLiteral(Meid15(meid)) + ", " + std::to_string(kPoolFree) + ")";

@@ -95,13 +95,13 @@ struct LineRecords {
     std::map<std::string, int> pool;
 };
 
-// Makes the product's tables and fills its pool with size MEIDs from A0000000100000 on.
-// With lowerCaseTwin the pool holds them as an older allocation typed in lower case left
-// them, all size in lower case, free, and the first half once more in upper case, as a
-// later allocation of them added it: the line reaches the lower-case twins of the MEIDs it
-// took. Empty, or what went wrong.
+// Makes the product's tables and fills its pool with size MEIDs from <prefix>100000 on
+// (prefix: a manufacturer code of eight characters, upper case). With lowerCaseTwin the pool holds them as an older
+// allocation typed in lower case left them, all size in lower case, free, and the first half once more in upper case,
+// as a later allocation of them added it: the line reaches the lower-case twins of the MEIDs it took. Empty, or what
+// went wrong.
 std::string MakeLinePool(const LineDatabase& database, const std::string& product, std::size_t size,
-                         bool lowerCaseTwin = false);
+                         bool lowerCaseTwin = false, const std::string& prefix = "A0000000");
 
 // The station's database and the pool of product on a PostgreSQL server of the test's own
 // (which it may stop and start), into login; skips or fails the running test (check with

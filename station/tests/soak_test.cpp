@@ -6,7 +6,10 @@
 // in exactly one handset and marked produced in the pool (the rest still free), and each
 // station's result files and counters agree with the production records. The line runs
 // again on a pool that holds its block twice, the second time in lower case as an older
-// allocation left it: no MEID reaches two handsets through its two rows.
+// allocation left it: no MEID reaches two handsets through its two rows. And stations of two
+// products, each product's pool its own block, run on one database at once: each checks
+// every product's records and reservations, none refuses the other's handsets, and no MEID
+// reaches two handsets of the line.
 #include "station_line.h"
 
 #include "station_database.h"
@@ -17,6 +20,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +49,9 @@ protected:
         product_ = "S" + std::to_string(getpid()) + (GetParam() == Backend::kSqlite ? "L" : "P");
     }
 
-    // Runs the line's cycles; the line's problems afterwards.
-    void RunLine(bool lowerCaseTwin);
+    // Runs the line's cycles, its stations taking turns among the products, each product's
+    // pool of its own manufacturer code; the line's problems afterwards.
+    void RunLine(bool lowerCaseTwin, const std::vector<std::string>& products);
 
     StationDatabase database_;
     LineDatabase login_;
@@ -55,19 +60,29 @@ protected:
 
 TEST_P(LineSoakTest, StationsOnOnePoolNeverShareAnMeid)
 {
-    RunLine(false);
+    RunLine(false, {product_});
 }
 
 TEST_P(LineSoakTest, StationsOnAPoolWithALowerCaseTwinOfItsBlockNeverShareAnMeid)
 {
-    RunLine(true);
+    RunLine(true, {product_});
 }
 
-void LineSoakTest::RunLine(bool lowerCaseTwin)
+TEST_P(LineSoakTest, StationsOfTwoProductsOnOneDatabaseNeverShareAnMeid)
 {
-    ASSERT_EQ(MakeLinePool(login_, product_, kPoolSize, lowerCaseTwin), "");
+    RunLine(false, {product_, product_ + "B"});
+}
+
+void LineSoakTest::RunLine(bool lowerCaseTwin, const std::vector<std::string>& products)
+{
+    const char* prefixes[] = {"A0000000", "B0000000"};
+    for (std::size_t p = 0; p < products.size(); ++p)
+        ASSERT_EQ(MakeLinePool(login_, products[p], kPoolSize, lowerCaseTwin, prefixes[p]), "");
     std::vector<std::unique_ptr<LineStation>> line;
-    for (int s = 0; s < kStations; ++s) line.push_back(std::make_unique<LineStation>(product_, login_, s));
+    const int stations = kStations * static_cast<int>(products.size());
+    for (int s = 0; s < stations; ++s)
+        line.push_back(
+            std::make_unique<LineStation>(products[static_cast<std::size_t>(s) % products.size()], login_, s));
     for (auto& station : line) ASSERT_EQ(station->Start({kTestWaitClock}), "");
 
     // Every station starts each cycle at the same moment, as one operator's round of the line.
@@ -91,10 +106,19 @@ void LineSoakTest::RunLine(bool lowerCaseTwin)
     }
     for (auto& station : line) station->Kill();
 
-    LineRecords records;
-    ASSERT_EQ(ReadLineRecords(login_, product_, records), "");
-    const std::vector<std::string> problems = LineProblems(line, records, kCycles, kPoolSize);
-    EXPECT_TRUE(problems.empty()) << Lines(problems);
+    std::multiset<std::string> recorded;
+    for (std::size_t p = 0; p < products.size(); ++p) {
+        SCOPED_TRACE(products[p]);
+        std::vector<std::unique_ptr<LineStation>> own;
+        for (std::size_t s = p; s < line.size(); s += products.size()) own.push_back(std::move(line[s]));
+        LineRecords records;
+        ASSERT_EQ(ReadLineRecords(login_, products[p], records), "");
+        const std::vector<std::string> problems = LineProblems(own, records, kCycles, kPoolSize);
+        EXPECT_TRUE(problems.empty()) << Lines(problems);
+        recorded.insert(records.recorded.begin(), records.recorded.end());
+    }
+    EXPECT_EQ(std::set<std::string>(recorded.begin(), recorded.end()).size(), recorded.size())
+        << "an MEID recorded for two products";
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, LineSoakTest, ::testing::Values(Backend::kSqlite, Backend::kPostgresql),

@@ -58,9 +58,11 @@ std::string CreateTable(Dialect dialect, const std::string& table, const Column 
     return "CREATE TABLE IF NOT EXISTS " + quoted + " (" + list + ")";
 }
 
-std::string CreateIndex(Dialect dialect, const std::string& table, const char* column)
+// The index named after table and suffix, on columns (the column suffix names when none are given).
+std::string CreateIndex(Dialect dialect, const std::string& table, const char* suffix, const char* columns = nullptr)
 {
-    return CreateIndexStatement(dialect, table + "_" + column, table, "(" + std::string(column) + ")");
+    return CreateIndexStatement(dialect, table + "_" + suffix, table,
+                                "(" + std::string(columns != nullptr ? columns : suffix) + ")");
 }
 
 std::string NumberLiteral(double value)
@@ -140,12 +142,13 @@ std::vector<std::string> CycleTableStatements(Dialect dialect, const std::string
 {
     const std::string cycles = TableName(SqlTable::kCycles, product);
     const std::string measurements = TableName(SqlTable::kMeasurements, product);
-    return {CreateTable(dialect, cycles, kCycleColumns, "C_ID"),
-            CreateIndex(dialect, cycles, "C_End"),
+    return {CreateTable(dialect, cycles, kCycleColumns, "C_ID"), CreateIndex(dialect, cycles, "C_End"),
             CreateIndex(dialect, cycles, "C_SN"),
             CreateTable(dialect, measurements, kMeasurementColumns, "X_Cycle, X_Step"),
-            CreateIndex(dialect, measurements, "X_Datetime"),
-            CreateIndex(dialect, measurements, "X_SN")};
+            CreateIndex(dialect, measurements, "X_Datetime"), CreateIndex(dialect, measurements, "X_SN"),
+            // A handset's cycles in their order, read from the index alone: whether a cycle is
+            // its first, for each cycle the yield counts.
+            CreateIndex(dialect, cycles, "C_SN_C_StartMs", "C_SN, C_StartMs, C_ID")};
 }
 
 std::vector<std::string> CycleRowStatements(Dialect dialect, const CycleRecord& record)

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-// The statements that make both tables and their indexes where they are missing.
+// The statements that make both tables and their indexes where they are missing (an index
+// added since a table was made is added to it).
 std::vector<std::string> CycleTableStatements(Dialect dialect, const std::string& product);
 
 // The statements that insert the record: its measurements first, then its cycle row, so

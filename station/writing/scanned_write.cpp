@@ -2,7 +2,9 @@
 // so an MEID typed in lower case is the one the handset reads back.
 //
 // Before the write the scanned MEID is reserved in the database for this handset's serial
-// number, where SQLCheckDuplicate of every station sees it: until the handset is recorded
+// number, where SQLCheckDuplicate of every station of every product sees it (the check
+// also refuses an MEID another product recorded or holds not free in its pool; this
+// product's own pool is looked at here, after the reservation): until the handset is recorded
 // with it, any other handset is refused it ("MEID dumplicated"), and this handset's retest
 // may still take it. The reservation goes once the handset is recorded, or once a failed
 // write shows that the handset holds none or another MEID; after any other failure the

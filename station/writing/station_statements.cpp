@@ -37,16 +37,23 @@ std::string PoolMeidNotFreeCondition(std::string_view meid)
 std::string ReserveStatement(Dialect dialect, std::string_view product, std::string_view meid, std::string_view sn,
                              std::string_view time)
 {
-    const std::string table = QuotedTable(dialect, SqlTable::kReservation, product);
+    const std::string table = QuotedTable(dialect, SqlTable::kReservation);
     const std::string upper = TextLiteral(UpperMeid(meid));
-    return "INSERT INTO " + table + " (S_MEID, S_SN, S_Datetime) SELECT " + upper + ", " + TextLiteral(sn) + ", " +
-           TextLiteral(time) + " WHERE NOT EXISTS (SELECT 1 FROM " + table + " WHERE S_MEID = " + upper + ")";
+    const std::string values = upper + ", " + TextLiteral(sn) + ", " + TextLiteral(product) + ", " + TextLiteral(time);
+    const std::string into = "INSERT INTO " + table + " (S_MEID, S_SN, S_Project, S_Datetime) ";
+    // Two stations reserving one MEID at the same moment: the key keeps the first, the
+    // second inserts nothing. SQL Server holds the key's range from the test to the insert.
+    if (dialect == Dialect::kSqlServer)
+        return into + "SELECT " + values + " WHERE NOT EXISTS (SELECT 1 FROM " + table +
+               " WITH (UPDLOCK, HOLDLOCK) WHERE S_MEID = " + upper + ")";
+    return into + "VALUES (" + values + ") ON CONFLICT (S_MEID) DO NOTHING";
 }
 
 std::string UnreserveStatement(Dialect dialect, std::string_view product, std::string_view meid, std::string_view sn)
 {
-    return "DELETE FROM " + QuotedTable(dialect, SqlTable::kReservation, product) +
-           " WHERE S_MEID = " + TextLiteral(UpperMeid(meid)) + " AND S_SN = " + TextLiteral(sn);
+    return "DELETE FROM " + QuotedTable(dialect, SqlTable::kReservation) +
+           " WHERE S_MEID = " + TextLiteral(UpperMeid(meid)) + " AND S_SN = " + TextLiteral(sn) +
+           " AND S_Project = " + TextLiteral(product);
 }
 
 std::string ProductionRecordStatement(Dialect dialect, std::string_view product, std::string_view meid,

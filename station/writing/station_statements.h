@@ -30,12 +30,14 @@ std::string PoolInUseStatement(Dialect dialect, std::string_view product, std::s
 // free, so that a station may be writing it or a handset may hold it.
 std::string PoolMeidNotFreeCondition(std::string_view meid);
 
-// Reserves the scanned meid for the handset sn at time in MEIDReserve_<product>, unless
-// it is reserved already (for this handset or another: SQLCheckDuplicate tells which).
+// Reserves the scanned meid for the handset sn of product at time in the line's
+// reservation table MEIDReserve, unless it is reserved already, for any handset of any
+// product (SQLCheckDuplicate tells which): one reservation of an MEID on the whole line,
+// also when two stations reserve it at the same moment.
 std::string ReserveStatement(Dialect dialect, std::string_view product, std::string_view meid, std::string_view sn,
                              std::string_view time);
 
-// Removes the reservation of meid for the handset sn.
+// Removes the reservation of meid for the handset sn of product.
 std::string UnreserveStatement(Dialect dialect, std::string_view product, std::string_view meid, std::string_view sn);
 
 // Inserts the production record meid (in upper case), sn, recorded at the local time recorded.

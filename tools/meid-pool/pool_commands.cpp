@@ -457,6 +457,32 @@ int ProduceCommand(const PoolCommandLine& line)
     return 0;
 }
 
+// 0 when no handset but the one named erased (none when empty) may hold meid by a record
+// of any product, a reservation of any product or another product's pool, as the
+// stations' duplicate check finds it; else the exit status after saying why (the
+// library's box then names the handset).
+int NoOtherHolder(const std::string& product, const std::string& meid, const std::string& erased)
+{
+    char buffer[16] = {};
+    std::memcpy(buffer, meid.c_str(), 15);
+    std::vector<char> serial(erased.begin(), erased.end());
+    serial.push_back('\0');
+    QuietBoxes quiet;
+    switch (SQLCheckDuplicate(buffer, serial.data(), product.c_str())) {
+    // Recorded with that handset, or new to the records; the serial number recorded with
+    // another MEID does not hold this one.
+    case 0:
+    case 1:
+    case -2: return 0;
+    case -1:
+        quiet.Keep();
+        return Failed("MEID " + meid + " is recorded with, reserved for or held by another handset" +
+                      (erased.empty() ? "" : " than " + erased) + ", of " + product +
+                      " or of another product: it stays as it is");
+    default: quiet.Keep(); return Failed("checking the records of every product for " + meid + " failed");
+    }
+}
+
 // An MEID that a handset may hold (produced, in use already, or recorded) is returned
 // only when the engineer names the handset that no longer holds it; a free one is not
 // returned again. Every rework leaves its row in the rework log before the pool changes.
@@ -495,6 +521,7 @@ int ReworkCommand(const PoolCommandLine& line)
                       "--handset-erased SERIAL, the handset's serial number");
     if (inHandset && !holder.empty() && erased != holder)
         return Failed("MEID " + *meid + " of " + product + " belongs to handset " + holder + ", not " + erased);
+    if (int status = NoOtherHolder(product, *meid, erased); status != 0) return status;
 
     if (SQL_CreateTable(product.c_str()) != SQLLIB_OK ||
         !LogRework({product, *meid, row.MEIDStat, erased, Option(line, "--reason")}))

@@ -66,11 +66,13 @@ TEST(CycleStatements, RowsAreLiteralsInsertedOnlyWhenTheirKeyIsMissing)
 TEST(CycleStatements, TablesAndIndexesAreMadeOnlyWhereMissing)
 {
     const std::vector<std::string> lite = CycleTableStatements(Dialect::kSqlite, "DEMO");
-    ASSERT_EQ(lite.size(), 6u);
+    ASSERT_EQ(lite.size(), 7u);
     EXPECT_EQ(lite[0].rfind("CREATE TABLE IF NOT EXISTS \"Cycles_DEMO\" (C_ID nvarchar(32), ", 0), 0u) << lite[0];
     EXPECT_NE(lite[0].find("PRIMARY KEY (C_ID)"), std::string::npos);
     EXPECT_EQ(lite[1], "CREATE INDEX IF NOT EXISTS \"Cycles_DEMO_C_End\" ON \"Cycles_DEMO\" (C_End)");
     EXPECT_EQ(lite[5], "CREATE INDEX IF NOT EXISTS \"Measurements_DEMO_X_SN\" ON \"Measurements_DEMO\" (X_SN)");
+    EXPECT_EQ(lite[6],
+              "CREATE INDEX IF NOT EXISTS \"Cycles_DEMO_C_SN_C_StartMs\" ON \"Cycles_DEMO\" (C_SN, C_StartMs, C_ID)");
     const std::vector<std::string> pg = CycleTableStatements(Dialect::kPostgresql, "DEMO");
     EXPECT_NE(pg[3].find("X_Value double precision"), std::string::npos) << pg[3];
     EXPECT_NE(pg[3].find("X_Datetime timestamp"), std::string::npos) << pg[3];

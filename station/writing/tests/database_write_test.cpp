@@ -12,6 +12,7 @@
 #include "sql_quoting.h"
 #include "sqllib.h"
 #include "station_database.h"
+#include "station_statements.h"
 
 #include <QTest>
 #include <QWidget>
@@ -832,7 +833,7 @@ TEST_P(DatabaseWriteTest, ScannedMeidWhoseWriteMayHaveReachedAHandsetIsRefusedTo
     bench_.Station().Set("AutoAllocateMEID", "0");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Run({"DELETE FROM " + Table("Project_"), "DELETE FROM " + Table("MEIDReserve_")});
+        Run({"DELETE FROM " + Table("Project_"), "DELETE FROM \"MEIDReserve\""});
         verdicts_.clear();
         NewHandset(0);
         std::vector<std::string> second;
@@ -888,7 +889,98 @@ TEST_P(DatabaseWriteTest, ReservedMeidPassesTheRetestOfItsHandset)
     EXPECT_EQ(verdicts_, (std::vector<std::string>{"FAIL", "PASS"}));
     EXPECT_EQ(InHandset(), kFirst);
     EXPECT_EQ(Records(), (std::vector<std::string>{Meid15(kFirst) + "|" + kSn}));
-    EXPECT_EQ(Count(Table("MEIDReserve_")), 0);
+    EXPECT_EQ(Count("\"MEIDReserve\""), 0);
+}
+
+// An MEID is one handset's on the whole line: a station of another product that reserved
+// it for its handset, recorded it, or took it from its pool keeps it from this product's
+// handsets, in the scanned mode (an empty handset, and one that holds it already) and in
+// the allocated mode (a handset that holds it, and the pool handing it out); and what this
+// product's station reserves or records keeps it from the other product's.
+TEST_P(DatabaseWriteTest, AnotherProductsMeidIsRefused)
+{
+    const std::string other = Product() + "B";
+    const Dialect dialect = Sqlite() ? Dialect::kSqlite : Dialect::kPostgresql;
+    const std::string meid = Meid15(kFirst);
+    const std::string otherRecords = "\"Project_" + other + "\"";
+    Connect();
+    ASSERT_EQ(SQL_CreateTable(other.c_str()), SQLLIB_OK);
+    SQLDisConnect();
+    const struct {
+        const char* name;
+        std::vector<std::string> statements; // of the other product's station
+        const char* autoAllocate;
+        const char* inHandset; // null: empty
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"reserved by a station of the other product",
+         {ReserveStatement(dialect, other, meid, "OTHERSN", "t")},
+         "0",
+         nullptr,
+         {"MEID dumplicated|FAIL"}},
+        {"recorded for the other product",
+         {"INSERT INTO " + otherRecords + " (M_IMEIMEID, M_SN) VALUES ('" + meid + "', 'OTHERSN')"},
+         "0",
+         nullptr,
+         {"MEID dumplicated|FAIL"}},
+        {"recorded for the other product with this handset in lower case",
+         {"INSERT INTO " + otherRecords + " (M_IMEIMEID, M_SN) VALUES ('a" + meid.substr(1) + "', " + TextLiteral(kSn) +
+          ")"},
+         "0",
+         kFirst.c_str(),
+         {"MEID not match |FAIL"}},
+        {"recorded for the other product, in an allocated station's handset",
+         {"INSERT INTO " + otherRecords + " (M_IMEIMEID, M_SN) VALUES ('" + meid + "', 'OTHERSN')"},
+         "1",
+         kFirst.c_str(),
+         {"MEID( " + meid + ")Check dumplication，ErrCode=31|FAIL"}},
+        {"taken from the other product's pool",
+         {"INSERT INTO \"MEIDBlock_" + other + "\" (M_Project, M_MEID, M_MEIDStat) VALUES (" + TextLiteral(other) +
+          ", '" + meid + "', 1)"},
+         "0",
+         nullptr,
+         {"MEID dumplicated|FAIL"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run({"DELETE FROM " + otherRecords, "DELETE FROM \"MEIDBlock_" + other + "\"", "DELETE FROM \"MEIDReserve\""});
+        Run(c.statements);
+        bench_.Station().Set("AutoAllocateMEID", c.autoAllocate);
+        if (c.inHandset != nullptr) bench_.Handset().SetMeid(c.inHandset);
+        else bench_.Handset().EraseItem(1943);
+        const std::string first = c.rows.front().substr(0, c.rows.front().find('|'));
+        std::vector<std::string> rows;
+        verdicts_.clear();
+        ASSERT_EQ(bench_.RunOperator([&] {
+            rows = std::string(c.autoAllocate) == "1" ? StartCycle(first) : ScanCycle(kFirst, first);
+        }),
+                  0);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(verdicts_, (std::vector<std::string>{"FAIL"}));
+        EXPECT_EQ(InHandset(), c.inHandset != nullptr ? c.inHandset : "none");
+        EXPECT_TRUE(Records().empty());
+    }
+
+    // The other way round: this product's station reserves the MEID (its write's answers
+    // lost), then records it; the other product's check refuses it either way.
+    Run({"DELETE FROM " + otherRecords, "DELETE FROM \"MEIDBlock_" + other + "\"", "DELETE FROM \"MEIDReserve\""});
+    bench_.Station().Set("AutoAllocateMEID", "0");
+    bench_.Handset().EraseItem(1943);
+    bench_.Handset().CorruptWriteAnswers(1943, 3);
+    const auto otherCheck = [&] {
+        Connect();
+        char buffer[16] = {};
+        kFirst.copy(buffer, 14);
+        char serial[20] = "OTHERSN";
+        const int result = SQLCheckDuplicate(buffer, serial, other.c_str());
+        SQLDisConnect();
+        return result;
+    };
+    ASSERT_EQ(bench_.RunOperator([&] { ScanCycle(kFirst, ""); }), 0);
+    EXPECT_EQ(otherCheck(), -1) << "reserved";
+    ASSERT_EQ(bench_.RunOperator([&] { ScanCycle(kFirst, ""); }), 0);
+    EXPECT_EQ(Records(), (std::vector<std::string>{meid + "|" + kSn}));
+    EXPECT_EQ(otherCheck(), -1) << "recorded";
 }
 
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info)

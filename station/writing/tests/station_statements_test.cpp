@@ -14,13 +14,18 @@ TEST(StationStatements, EachStatementInEachDialect)
     EXPECT_EQ(PoolInUseStatement(Dialect::kSqlite, "P", "100000000000005", "SN'123456789012345678901", true),
               "UPDATE \"MEIDBlock_P\" SET M_MEIDStat = 9, M_SN = 'SN''12345678901234567' WHERE M_MEID IN "
               "('100000000000005') AND M_MEIDStat IN (0, 1)");
-    EXPECT_EQ(ReserveStatement(Dialect::kPostgresql, "P", "a00000000023299", "S'N", "t"),
-              "INSERT INTO \"MEIDReserve_P\" (S_MEID, S_SN, S_Datetime) SELECT 'A00000000023299', 'S''N', 't' WHERE "
-              "NOT EXISTS (SELECT 1 FROM \"MEIDReserve_P\" WHERE S_MEID = 'A00000000023299')");
+    // One reservation table for the whole line, the product a value in it.
+    EXPECT_EQ(ReserveStatement(Dialect::kPostgresql, "P'", "a00000000023299", "S'N", "t"),
+              "INSERT INTO \"MEIDReserve\" (S_MEID, S_SN, S_Project, S_Datetime) VALUES ('A00000000023299', 'S''N', "
+              "'P''', 't') ON CONFLICT (S_MEID) DO NOTHING");
+    EXPECT_EQ(ReserveStatement(Dialect::kSqlServer, "P", "A00000000023299", "SN", "t"),
+              "INSERT INTO [MEIDReserve] (S_MEID, S_SN, S_Project, S_Datetime) SELECT 'A00000000023299', 'SN', 'P', "
+              "'t' WHERE NOT EXISTS (SELECT 1 FROM [MEIDReserve] WITH (UPDLOCK, HOLDLOCK) WHERE S_MEID = "
+              "'A00000000023299')");
     EXPECT_EQ(PoolMeidNotFreeCondition("A00000000023299"),
               "WHERE M_MEID IN ('A00000000023299', 'a00000000023299') AND M_MEIDStat <> 0");
     EXPECT_EQ(UnreserveStatement(Dialect::kSqlServer, "P", "A00000000023299", "S'N"),
-              "DELETE FROM [MEIDReserve_P] WHERE S_MEID = 'A00000000023299' AND S_SN = 'S''N'");
+              "DELETE FROM [MEIDReserve] WHERE S_MEID = 'A00000000023299' AND S_SN = 'S''N' AND S_Project = 'P'");
     std::tm recorded{};
     recorded.tm_year = 110;
     recorded.tm_mon = 2;

@@ -88,13 +88,32 @@ have_sql=1; sql "SELECT 1" >/dev/null || have_sql=0
 log="SELECT L_MEID || '|' || L_Status || '|' || L_SN || '|' || L_Reason FROM \"ReworkLog\" WHERE L_Project = '$product'"
 [ "$have_sql" = 0 ] || [ "$(sql "$log")" = "A10000000000012|2|SN'1|board replaced" ] || fail "the rework log"
 
-# A scanned MEID in no pool, reserved for a handset: only with the handset named erased.
-[ "$have_sql" = 0 ] || sql "INSERT INTO \"MEIDReserve_$product\" (S_MEID, S_SN) VALUES ('B10000000000011', 'SN7')" ||
-    fail "the reservation"
+# A scanned MEID in no pool, reserved for a handset: only with that handset named erased.
+[ "$have_sql" = 0 ] || sql "INSERT INTO \"MEIDReserve\" (S_MEID, S_SN, S_Project) VALUES ('B10000000000011', 'SN7', \
+    '$product')" || fail "the reservation"
 if pool rework "$@" --product "$product" B1000000000001; then fail "rework of a scanned MEID without the handset"; fi
 grep -q "is not in the pool of $product; a scanned MEID" "$dir/err" || fail "the scanned MEID's reason"
+if [ "$have_sql" = 1 ]; then
+    if pool rework "$@" --product "$product" --handset-erased SN8 B1000000000001; then fail "another handset erased"; fi
+    grep -q "reserved for or held by another handset than SN8" "$dir/err" || fail "the reservation's reason"
+    grep -q "SN为SN7的手机中" "$dir/err" || fail "the box naming the reserved handset"
+fi
 pool rework "$@" --product "$product" --handset-erased SN7 B1000000000001 || fail "rework of a scanned MEID"
-[ "$have_sql" = 0 ] || [ "$(sql "SELECT COUNT(*) FROM \"MEIDReserve_$product\"")" = 0 ] || fail "the reservation stays"
+[ "$have_sql" = 0 ] || [ "$(sql "SELECT COUNT(*) FROM \"MEIDReserve\"")" = 0 ] || fail "the reservation stays"
+
+# An MEID another product recorded is that product's handset's: no rework frees it here.
+pool produce "$@" --product "$product" A1000000000002 || fail "produce the second"
+second=$(sed -n 's/^MEID \([0-9A-F]*\) of .* is produced$/\1/p' "$dir/out")
+pool allocate "$@" --product "Other_$$" --wo W9 C1000000000000 C1000000000001 || fail "the other product's pool"
+if [ "$have_sql" = 1 ]; then
+    sql "INSERT INTO \"Project_Other_$$\" (M_SN, M_IMEIMEID) VALUES ('SN9', '$second')" || fail "the other record"
+    if pool rework "$@" --product "$product" --handset-erased SN1 "$second"; then fail "another product's MEID freed"; fi
+    grep -q "of $product or of another product: it stays as it is" "$dir/err" || fail "the other product's reason"
+    pool list "$@" pool --product "$product" --status 2 || fail "list after the refusal"
+    grep -q "^1 records$" "$dir/out" || fail "the refused rework changed the pool"
+    sql "DELETE FROM \"Project_Other_$$\"" || fail "removing the other record"
+fi
+pool rework "$@" --product "$product" --handset-erased SN1 "$second" || fail "rework of the second"
 
 # A block typed in lower case enters the pool in upper case and overlaps its upper-case
 # twin.

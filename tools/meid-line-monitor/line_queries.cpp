@@ -1,0 +1,406 @@
+// The monitor's queries; see line_queries.h.
+#include "line_queries.h"
+
+#include "cycle_json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+namespace {
+
+std::string Table(Dialect dialect, const char* base, const std::string& product)
+{
+    return QuoteIdentifier(dialect, std::string(base) + product);
+}
+
+// A date-time literal typed as one where the server would otherwise compare it as text.
+std::string Time(Dialect dialect, const std::tm& time)
+{
+    const std::string literal = DatetimeLiteral(dialect, time);
+    return dialect == Dialect::kPostgresql ? "CAST(" + literal + " AS timestamp)" : literal;
+}
+
+// The newest rows of a query: SQL Server's TOP, the others' LIMIT.
+std::string Newest(Dialect dialect, const std::string& columns, const std::string& rest, int limit)
+{
+    const std::string n = std::to_string(limit);
+    if (dialect == Dialect::kSqlServer) return "SELECT TOP " + n + " " + columns + rest;
+    return "SELECT " + columns + rest + " LIMIT " + n;
+}
+
+// The hour of an end as "YYYY-MM-DD HH", the same on every server whatever its settings.
+std::string HourOf(Dialect dialect, const std::string& column)
+{
+    switch (dialect) {
+    case Dialect::kSqlite: return "strftime('%Y-%m-%d %H', " + column + ")";
+    case Dialect::kPostgresql: return "to_char(" + column + ", 'YYYY-MM-DD HH24')";
+    case Dialect::kSqlServer: break;
+    }
+    return "CONVERT(varchar(13), " + column + ", 120)";
+}
+
+// The handset of a cycle c: its serial number, or the cycle itself when it has none.
+const char* const kUnit = "CASE WHEN c.C_SN IS NULL OR c.C_SN = '' THEN c.C_ID ELSE c.C_SN END";
+
+// The yield counts of the cycles c of table that ended since then, grouped by the
+// expressions of groupBy: the handsets counted per group, joined to the first cycles among
+// them (found by a NOT EXISTS in the WHERE clause, which servers run as an anti-join over
+// the index of each handset's cycles).
+std::string YieldQuery(Dialect dialect, const std::string& product, const std::tm& since,
+                       const std::vector<std::string>& groupBy)
+{
+    const std::string table = Table(dialect, "Cycles_", product);
+    const std::string unit = kUnit;
+    const std::string pass = "c.C_Result = 'PASS'";
+    std::string groups, named, outer, on;
+    for (std::size_t i = 0; i < groupBy.size(); ++i) {
+        const std::string g = "g" + std::to_string(i);
+        groups += (i > 0 ? ", " : "") + groupBy[i];
+        named += groupBy[i] + " AS " + g + ", ";
+        outer += "u." + g + ", ";
+        // An equality of texts (a NULL as empty), which every server can hash.
+        on += (i > 0 ? " AND " : "") + std::string("COALESCE(CAST(f.") + g +
+              " AS varchar(255)), '') = COALESCE(CAST(u." + g + " AS varchar(255)), '')";
+    }
+    const std::string range = " FROM " + table + " c WHERE c.C_End >= " + Time(dialect, since);
+    const std::string units = "SELECT " + named + "COUNT(DISTINCT " + unit + ") AS n, COUNT(DISTINCT CASE WHEN " +
+                              pass + " THEN " + unit + " END) AS p" + range + " GROUP BY " + groups;
+    const std::string first = "SELECT " + named + "COUNT(*) AS n, SUM(CASE WHEN " + pass + " THEN 1 ELSE 0 END) AS p" +
+                              range + " AND NOT EXISTS (SELECT 1 FROM " + table +
+                              " e WHERE e.C_SN = c.C_SN AND c.C_SN <> '' AND (e.C_StartMs < c.C_StartMs OR "
+                              "(e.C_StartMs = c.C_StartMs AND e.C_ID < c.C_ID))) GROUP BY " +
+                              groups;
+    return "SELECT " + outer + "COALESCE(f.n, 0), COALESCE(f.p, 0), u.n, u.p FROM (" + units + ") u LEFT JOIN (" +
+           first + ") f ON " + on;
+}
+
+std::string Cell(const std::vector<std::optional<std::string>>& row, std::size_t column)
+{
+    return column < row.size() && row[column] ? *row[column] : std::string();
+}
+
+long long Count(const std::vector<std::optional<std::string>>& row, std::size_t column)
+{
+    const std::string text = Cell(row, column);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size()) return value;
+    // A server may give a sum as a decimal ("3.0").
+    const std::optional<double> number = [&]() -> std::optional<double> {
+        double d = 0;
+        const auto [e, err] = std::from_chars(text.data(), text.data() + text.size(), d);
+        if (err != std::errc() || e != text.data() + text.size() || !(d >= -9e15 && d <= 9e15)) return std::nullopt;
+        return d;
+    }();
+    return number ? static_cast<long long>(*number) : 0;
+}
+
+std::optional<double> Number(const std::vector<std::optional<std::string>>& row, std::size_t column)
+{
+    const std::string text = Cell(row, column);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+YieldFigures YieldOf(const std::vector<std::optional<std::string>>& row, std::size_t first)
+{
+    return {Count(row, first), Count(row, first + 1), Count(row, first + 2), Count(row, first + 3)};
+}
+
+StationKey StationOf(const std::vector<std::optional<std::string>>& row, std::size_t first)
+{
+    return {Cell(row, first), static_cast<int>(std::clamp(Count(row, first + 1), -999999LL, 999999LL))};
+}
+
+} // namespace
+
+PageTimes TimesOf(const std::tm& now)
+{
+    PageTimes times;
+    times.now = now;
+    const auto normal = [](std::tm t) {
+        t.tm_isdst = -1;
+        std::mktime(&t);
+        return t;
+    };
+    std::tm midnight = now;
+    midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
+    times.midnight = normal(midnight);
+    std::tm week = times.midnight;
+    week.tm_mday -= 6;
+    times.weekStart = normal(week);
+    std::tm dayAgo = now;
+    dayAgo.tm_mday -= 1;
+    times.dayAgo = normal(dayAgo);
+    return times;
+}
+
+std::string TableListQuery(Dialect dialect)
+{
+    switch (dialect) {
+    case Dialect::kSqlite: return "SELECT name FROM sqlite_master WHERE type = 'table'";
+    case Dialect::kPostgresql:
+        return "SELECT table_name FROM information_schema.tables WHERE table_type = 'BASE TABLE' AND "
+               "table_schema NOT IN ('pg_catalog', 'information_schema')";
+    case Dialect::kSqlServer: break;
+    }
+    return "SELECT name FROM sys.tables";
+}
+
+std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tables)
+{
+    std::map<std::string, ProductTables> products;
+    const std::pair<const char*, bool ProductTables::*> kinds[] = {
+        {"MEIDBlock_", &ProductTables::pool},
+        {"Cycles_", &ProductTables::cycles},
+        {"Measurements_", &ProductTables::measurements},
+    };
+    for (const std::string& table : tables)
+        for (const auto& [prefix, flag] : kinds) {
+            const std::string p = prefix;
+            if (table.size() <= p.size() || table.compare(0, p.size(), p) != 0) continue;
+            ProductTables& product = products[table.substr(p.size())];
+            product.name = table.substr(p.size());
+            product.*flag = true;
+        }
+    std::vector<ProductTables> list;
+    for (auto& [name, product] : products)
+        if (product.pool || product.cycles) list.push_back(product);
+    return list;
+}
+
+std::string PoolQuery(Dialect dialect, const std::string& product)
+{
+    const std::string from = "(SELECT COUNT(*) FROM " + Table(dialect, "MEIDBlock_", product);
+    const std::string of = " WHERE M_Project = " + TextLiteral(product) + " AND M_MEIDStat = ";
+    return "SELECT " + from + of + "0), " + from + of + "1), " + from + of + "9), " + from + ")";
+}
+
+std::string ProducedSinceQuery(Dialect dialect, const std::string& product, const std::tm& since)
+{
+    return "SELECT COUNT(DISTINCT C_MEID) FROM " + Table(dialect, "Cycles_", product) +
+           " WHERE C_End >= " + Time(dialect, since) + " AND C_Result = 'PASS' AND C_MEID <> ''";
+}
+
+std::string StationYieldQuery(Dialect dialect, const std::string& product, const std::tm& since)
+{
+    return YieldQuery(dialect, product, since, {"c.C_Workstation", "c.C_Station"});
+}
+
+std::string UnitsQuery(Dialect dialect, const std::string& product, const std::tm& since)
+{
+    const std::string unit = kUnit;
+    return "SELECT c.C_Workstation, c.C_Station, COUNT(DISTINCT " + unit +
+           "), COUNT(DISTINCT CASE WHEN c.C_Result = "
+           "'PASS' THEN " +
+           unit + " END) FROM " + Table(dialect, "Cycles_", product) + " c WHERE c.C_End >= " + Time(dialect, since) +
+           " GROUP BY c.C_Workstation, c.C_Station";
+}
+
+std::string HourYieldQuery(Dialect dialect, const std::string& product, const std::tm& since)
+{
+    return YieldQuery(dialect, product, since, {"c.C_Workstation", "c.C_Station", HourOf(dialect, "c.C_End")});
+}
+
+std::string FailureQuery(Dialect dialect, const std::string& product, const std::tm& since)
+{
+    return "SELECT C_ErrCode, C_FailStep, COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
+           " WHERE C_End >= " + Time(dialect, since) + " AND C_Result <> 'PASS' GROUP BY C_ErrCode, C_FailStep";
+}
+
+std::string MeasurementQuery(Dialect dialect, const std::string& product, int limit)
+{
+    return Newest(dialect, "X_Name, X_Unit, X_Datetime, X_Value, X_Low, X_High, X_Result",
+                  " FROM " + Table(dialect, "Measurements_", product) + " ORDER BY X_Datetime DESC, X_Cycle, X_Step",
+                  limit);
+}
+
+std::string LastCyclesQuery(Dialect dialect, const std::string& product, int limit)
+{
+    return Newest(dialect, "C_End, C_Workstation, C_Station, C_SN, C_MEID, C_Result, C_FailStep, C_ErrCode",
+                  " FROM " + Table(dialect, "Cycles_", product) + " ORDER BY C_End DESC, C_StartMs DESC, C_ID", limit);
+}
+
+std::string StationActivityQuery(Dialect dialect, const std::string& product, const std::tm& since)
+{
+    return "SELECT C_Workstation, C_Station, MAX(C_End), COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
+           " WHERE C_End >= " + Time(dialect, since) + " GROUP BY C_Workstation, C_Station";
+}
+
+PoolFigures PoolOfRows(const ResultRows& rows)
+{
+    PoolFigures pool;
+    if (rows.empty()) return pool;
+    const auto& row = rows.front();
+    pool.free = Count(row, 0);
+    pool.taken = Count(row, 1);
+    pool.inUse = Count(row, 2);
+    pool.produced = std::max(0LL, Count(row, 3) - pool.free - pool.taken - pool.inUse);
+    return pool;
+}
+
+std::vector<StationYield> StationYieldsOfRows(const ResultRows& rows)
+{
+    std::vector<StationYield> yields;
+    for (const auto& row : rows) yields.push_back({StationOf(row, 0), YieldOf(row, 2)});
+    std::sort(yields.begin(), yields.end(), [](const auto& a, const auto& b) { return a.station < b.station; });
+    return yields;
+}
+
+std::vector<HourYield> HourYieldsOfRows(const ResultRows& rows)
+{
+    std::vector<HourYield> yields;
+    for (const auto& row : rows) yields.push_back({StationOf(row, 0), Cell(row, 2), YieldOf(row, 3)});
+    std::sort(yields.begin(), yields.end(),
+              [](const auto& a, const auto& b) { return std::tie(a.station, a.hour) < std::tie(b.station, b.hour); });
+    return yields;
+}
+
+std::vector<StationYield> DayYields(const std::vector<HourYield>& hours, const ResultRows& units)
+{
+    std::map<StationKey, YieldFigures> byStation;
+    for (const HourYield& h : hours) {
+        byStation[h.station].firstCycles += h.yield.firstCycles;
+        byStation[h.station].firstPassed += h.yield.firstPassed;
+    }
+    for (const auto& row : units) {
+        YieldFigures& y = byStation[StationOf(row, 0)];
+        y.units = Count(row, 2);
+        y.unitsPassed = Count(row, 3);
+    }
+    std::vector<StationYield> yields;
+    for (const auto& [station, yield] : byStation) yields.push_back({station, yield});
+    return yields;
+}
+
+std::vector<FailureCount> FailuresOfRows(const ResultRows& today, const ResultRows& week)
+{
+    std::map<std::pair<std::string, std::string>, FailureCount> byCause;
+    for (const auto& row : week) {
+        FailureCount& f = byCause[{Cell(row, 0), Cell(row, 1)}];
+        f.week += Count(row, 2);
+    }
+    for (const auto& row : today) {
+        FailureCount& f = byCause[{Cell(row, 0), Cell(row, 1)}];
+        f.today += Count(row, 2);
+        f.week = std::max(f.week, f.today); // the week's counts may be some minutes old
+    }
+    std::vector<FailureCount> failures;
+    for (auto& [cause, f] : byCause) {
+        f.errorNumber = cause.first;
+        f.step = cause.second;
+        failures.push_back(f);
+    }
+    std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) {
+        return std::tie(b.week, a.errorNumber, a.step) < std::tie(a.week, b.errorNumber, b.step);
+    });
+    return failures;
+}
+
+std::vector<MeasurementPoint> MeasurementsOfRows(const ResultRows& rows)
+{
+    std::vector<MeasurementPoint> points;
+    for (const auto& row : rows)
+        points.push_back({Cell(row, 0), Cell(row, 1), Cell(row, 2), Number(row, 3), Number(row, 4), Number(row, 5),
+                          Cell(row, 6) == "PASS"});
+    return points;
+}
+
+std::vector<CycleRow> CyclesOfRows(const std::string& product, const ResultRows& rows)
+{
+    std::vector<CycleRow> cycles;
+    for (const auto& row : rows)
+        cycles.push_back({product, Cell(row, 0), StationOf(row, 1), Cell(row, 3), Cell(row, 4), Cell(row, 5) == "PASS",
+                          Cell(row, 6), Cell(row, 7)});
+    return cycles;
+}
+
+std::vector<StationActivity> ActivityOfRows(const ResultRows& today, const ResultRows& week)
+{
+    std::map<StationKey, StationActivity> byStation;
+    const auto note = [&](const auto& row, bool ofToday) {
+        StationActivity& s = byStation[StationOf(row, 0)];
+        s.station = StationOf(row, 0);
+        s.lastEnd = std::max(s.lastEnd, Cell(row, 2)); // "YYYY-MM-DD HH:MM:SS" orders as text
+        if (ofToday) s.cyclesToday = Count(row, 3);
+    };
+    for (const auto& row : week) note(row, false);
+    for (const auto& row : today) note(row, true);
+    std::vector<StationActivity> stations;
+    for (auto& [key, s] : byStation) stations.push_back(std::move(s));
+    return stations;
+}
+
+LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& run, WeekCache& cache, int maxAgeSeconds)
+{
+    LineView view;
+    view.now = now;
+    const PageTimes times = TimesOf(now);
+    const auto query = [&](const std::string& text, int columns, ResultRows& rows) {
+        std::string why;
+        rows.clear();
+        if (run(text, columns, rows, why)) return true;
+        if (view.error.empty()) view.error = why;
+        return false;
+    };
+    std::tm current = now;
+    current.tm_isdst = -1;
+    const std::time_t nowSeconds = std::mktime(&current);
+    const std::string weekStart = IsoTime(times.weekStart);
+    if (cache.weekStart != weekStart || std::difftime(nowSeconds, cache.readAt) >= maxAgeSeconds ||
+        std::difftime(nowSeconds, cache.readAt) < 0) {
+        cache = {nowSeconds, weekStart, {}};
+    }
+    ResultRows rows;
+    if (!query(TableListQuery(dialect), 1, rows)) return view;
+    std::vector<std::string> tables;
+    for (const auto& row : rows) tables.push_back(Cell(row, 0));
+    for (const ProductTables& tablesOf : ProductsOfTables(tables)) {
+        ProductView product;
+        product.name = tablesOf.name;
+        if (tablesOf.pool && query(PoolQuery(dialect, product.name), 4, rows)) {
+            PoolFigures pool = PoolOfRows(rows);
+            if (tablesOf.cycles && query(ProducedSinceQuery(dialect, product.name, times.dayAgo), 1, rows) &&
+                !rows.empty())
+                pool.producedLastDay = Count(rows.front(), 0);
+            product.pool = pool;
+        }
+        product.hasCycles = tablesOf.cycles;
+        if (tablesOf.cycles) {
+            const bool readWeek = cache.products.count(product.name) == 0;
+            WeekRows& week = cache.products[product.name];
+            if (readWeek) {
+                query(StationYieldQuery(dialect, product.name, times.weekStart), 6, week.yields);
+                query(FailureQuery(dialect, product.name, times.weekStart), 3, week.failures);
+                query(StationActivityQuery(dialect, product.name, times.weekStart), 4, week.stations);
+            }
+            product.week = StationYieldsOfRows(week.yields);
+            std::tm readAt{};
+            localtime_r(&cache.readAt, &readAt);
+            product.weekAsOf = IsoTime(readAt);
+            // Today's first cycles are the sums of its hours'; its handsets are counted once.
+            if (query(HourYieldQuery(dialect, product.name, times.midnight), 7, rows))
+                product.hours = HourYieldsOfRows(rows);
+            if (query(UnitsQuery(dialect, product.name, times.midnight), 4, rows))
+                product.today = DayYields(product.hours, rows);
+            ResultRows today;
+            query(FailureQuery(dialect, product.name, times.midnight), 3, today);
+            product.failures = FailuresOfRows(today, week.failures);
+            query(StationActivityQuery(dialect, product.name, times.midnight), 4, today);
+            product.stations = ActivityOfRows(today, week.stations);
+            if (query(LastCyclesQuery(dialect, product.name, kLastCycles), 8, rows))
+                for (CycleRow& cycle : CyclesOfRows(product.name, rows)) view.lastCycles.push_back(std::move(cycle));
+        }
+        if (tablesOf.measurements && query(MeasurementQuery(dialect, product.name, kLastMeasurements), 7, rows))
+            product.measurements = MeasurementsOfRows(rows);
+        view.products.push_back(std::move(product));
+    }
+    if (!view.error.empty()) cache.products.clear(); // read whole again next time
+    std::stable_sort(view.lastCycles.begin(), view.lastCycles.end(),
+                     [](const CycleRow& a, const CycleRow& b) { return a.end > b.end; });
+    if (view.lastCycles.size() > static_cast<std::size_t>(kLastCycles)) view.lastCycles.resize(kLastCycles);
+    return view;
+}

@@ -1,0 +1,152 @@
+// The monitor's charts; see svg_charts.h.
+#include "svg_charts.h"
+
+#include "html_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char* const kSeriesColours[] = {"#2a7ab0", "#3a9a4a", "#c08020", "#8a4ab0"};
+
+std::string Number(double value)
+{
+    return Fixed(value, 1);
+}
+
+std::string Open(double width, double height, const std::string& title)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" width=\"" + Number(width) + "\" height=\"" +
+           Number(height) + "\" viewBox=\"0 0 " + Number(width) + " " + Number(height) + "\" role=\"img\"><title>" +
+           Escaped(title) + "</title><text x=\"8\" y=\"16\" class=\"chart-title\">" + Escaped(title) + "</text>";
+}
+
+std::string Text(double x, double y, const std::string& text, const char* anchor = "start")
+{
+    return "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" text-anchor=\"" + anchor + "\">" + Escaped(text) +
+           "</text>";
+}
+
+std::string Line(double x1, double y1, double x2, double y2, const std::string& cls)
+{
+    return "<line x1=\"" + Number(x1) + "\" y1=\"" + Number(y1) + "\" x2=\"" + Number(x2) + "\" y2=\"" + Number(y2) +
+           "\" class=\"" + cls + "\"/>";
+}
+
+std::string Rect(double x, double y, double w, double h, const std::string& fill, const std::string& tip)
+{
+    return "<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + Number(w) + "\" height=\"" + Number(h) +
+           "\" fill=\"" + fill + "\"><title>" + Escaped(tip) + "</title></rect>";
+}
+
+// A short form of a value for an axis: enough digits to tell its ticks apart.
+std::string AxisValue(double value, double span)
+{
+    const int digits = span >= 100 ? 0 : span >= 10 ? 1 : span >= 1 ? 2 : 3;
+    return Fixed(value, digits);
+}
+
+} // namespace
+
+std::string PercentBarChart(const std::string& title, const std::vector<std::string>& series,
+                            const std::vector<BarGroup>& groups)
+{
+    const double left = 44, top = 46, plotHeight = 140, bar = 18, gap = 24;
+    const double groupWidth = bar * static_cast<double>(std::max<std::size_t>(series.size(), 1)) + gap;
+    const double width = std::max(320.0, left + 16 + groupWidth * static_cast<double>(groups.size()));
+    const double height = top + plotHeight + 44;
+    std::string svg = Open(width, height, title);
+    for (std::size_t s = 0; s < series.size(); ++s) {
+        const double x = 8 + 90 * static_cast<double>(s);
+        svg += Rect(x, 23, 10, 10, kSeriesColours[s % 4], series[s]) + Text(x + 14, 32, series[s]);
+    }
+    for (int tick = 0; tick <= 100; tick += 25) {
+        const double y = top + plotHeight * (1 - tick / 100.0);
+        svg += Line(left, y, width - 8, y, tick == 0 ? "axis" : "grid") +
+               Text(left - 4, y + 4, std::to_string(tick) + "%", "end");
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const double x0 = left + gap / 2 + groupWidth * static_cast<double>(g);
+        for (std::size_t s = 0; s < groups[g].percents.size() && s < series.size(); ++s) {
+            const auto& percent = groups[g].percents[s];
+            const double x = x0 + bar * static_cast<double>(s);
+            if (!percent) {
+                svg += Text(x + bar / 2, top + plotHeight - 4, "-", "middle");
+                continue;
+            }
+            const double p = std::clamp(*percent, 0.0, 100.0);
+            const double h = plotHeight * p / 100;
+            svg += Rect(x, top + plotHeight - h, bar - 2, h, kSeriesColours[s % 4],
+                        groups[g].label + ": " + series[s] + " " + Fixed(p, 1) + " %");
+        }
+        svg += Text(x0 + (groupWidth - gap) / 2, top + plotHeight + 16, groups[g].label, "middle");
+    }
+    if (groups.empty()) svg += Text(left + 8, top + plotHeight / 2, "no cycles");
+    return svg + "</svg>";
+}
+
+std::string CountBarChart(const std::string& title, const std::vector<std::pair<std::string, long long>>& bars)
+{
+    const double left = 220, top = 28, row = 20, plotWidth = 260;
+    const double height = top + row * static_cast<double>(std::max<std::size_t>(bars.size(), 1)) + 12;
+    std::string svg = Open(left + plotWidth + 60, height, title);
+    long long most = 1;
+    for (const auto& [label, count] : bars) most = std::max(most, count);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double y = top + row * static_cast<double>(i);
+        const double w = plotWidth * static_cast<double>(std::max(bars[i].second, 0LL)) / static_cast<double>(most);
+        svg += Text(left - 6, y + 13, bars[i].first, "end") +
+               Rect(left, y + 2, std::max(w, 1.0), row - 6, "#c04040", bars[i].first) +
+               Text(left + w + 4, y + 13, std::to_string(bars[i].second));
+    }
+    if (bars.empty()) svg += Text(left, top + 13, "no failures");
+    return svg + "</svg>";
+}
+
+std::string ScatterChart(const std::string& title, const std::string& unit, const std::vector<ScatterPoint>& points,
+                         std::optional<double> low, std::optional<double> high)
+{
+    const double left = 64, top = 28, plotWidth = 420, plotHeight = 160;
+    const double width = left + plotWidth + 90, height = top + plotHeight + 30;
+    std::string svg = Open(width, height, title);
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    const auto take = [&](double v) {
+        if (!std::isfinite(v)) return;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    };
+    for (const ScatterPoint& p : points) take(p.value);
+    if (low) take(*low);
+    if (high) take(*high);
+    if (lo > hi) {
+        svg += Text(left, top + plotHeight / 2, "no measurements");
+        return svg + "</svg>";
+    }
+    const double margin = hi > lo ? (hi - lo) * 0.1 : std::max(std::fabs(hi) * 0.1, 1.0);
+    lo -= margin;
+    hi += margin;
+    const auto y = [&](double v) { return top + plotHeight * (hi - v) / (hi - lo); };
+    for (int tick = 0; tick <= 4; ++tick) {
+        const double v = lo + (hi - lo) * tick / 4;
+        svg += Line(left, y(v), left + plotWidth, y(v), tick == 0 ? "axis" : "grid") +
+               Text(left - 4, y(v) + 4, AxisValue(v, hi - lo), "end");
+    }
+    svg += Text(8, top + plotHeight + 24, unit);
+    const auto limit = [&](std::optional<double> value, const char* name) {
+        if (!value || !std::isfinite(*value)) return;
+        svg += Line(left, y(*value), left + plotWidth, y(*value), "limit") +
+               Text(left + plotWidth + 4, y(*value) + 4, std::string(name) + " " + AxisValue(*value, hi - lo));
+    };
+    limit(low, "low");
+    limit(high, "high");
+    const double step = points.size() > 1 ? plotWidth / static_cast<double>(points.size() - 1) : 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const ScatterPoint& p = points[i];
+        if (!std::isfinite(p.value)) continue;
+        const double x = points.size() > 1 ? left + step * static_cast<double>(i) : left + plotWidth / 2;
+        svg += "<circle cx=\"" + Number(x) + "\" cy=\"" + Number(y(p.value)) + "\" r=\"3\" class=\"" +
+               (p.passed ? "pass" : "fail") + "\"><title>" + Escaped(p.label) + "</title></circle>";
+    }
+    return svg + "</svg>";
+}

@@ -1,0 +1,117 @@
+// The page as text: what the database gives is only ever text in it, the figures are those
+// of the view, and a station is idle after ten minutes without a finished cycle.
+#include "cycle_json.h"
+#include "html_text.h"
+#include "line_page.h"
+#include "svg_charts.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace {
+
+std::tm At(const char* text)
+{
+    return *DatabaseTime(text);
+}
+
+LineView HostileView()
+{
+    const std::string evil = "<script>alert('x')</script>\"&";
+    LineView view;
+    view.now = At("2026-03-02 10:00:00");
+    ProductView product;
+    product.name = evil;
+    product.hasCycles = true;
+    product.pool = PoolFigures{10, 1, 4, 0, 2};
+    product.today = {{{evil, 1}, {4, 3, 4, 4}}};
+    product.week = product.today;
+    product.hours = {{{evil, 1}, "2026-03-02 09", {4, 3, 4, 4}}};
+    product.failures = {{evil, evil, 1, 2}};
+    product.measurements = {{evil, evil, "2026-03-02 09:59:00", 1.5, 1.0, 2.0, true},
+                            {evil, evil, evil, 2.5, 1.0, 2.0, false}};
+    product.stations = {{{evil, 1}, "2026-03-02 09:59:00", 4}, {{"W2", 2}, "2026-03-02 09:50:00", 1}};
+    view.lastCycles = {{evil, evil, {evil, 1}, evil, evil, false, evil, evil}};
+    view.error = evil;
+    view.products.push_back(product);
+    return view;
+}
+
+TEST(LinePage, EscapesEveryTextFromTheDatabase)
+{
+    const std::string page = LinePage(HostileView(), 30);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("alert('"), std::string::npos);
+    EXPECT_NE(page.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&quot;&amp;"), std::string::npos);
+    EXPECT_NE(page.find("<meta http-equiv=\"refresh\" content=\"30\">"), std::string::npos);
+    EXPECT_EQ(Escaped(std::string("a\x01\n\x7f"
+                                  "b",
+                                  5)),
+              "a???b");
+}
+
+TEST(LinePage, ShowsTheFiguresOfTheView)
+{
+    const std::string page = LinePage(HostileView(), 30);
+    const auto has = [&](const std::string& figure, const std::string& value) {
+        return page.find("data-figure=\"" + figure + "\">" + value + "<") != std::string::npos;
+    };
+    EXPECT_TRUE(has("pool-free", "10"));
+    EXPECT_TRUE(has("pool-days", "5.0"));
+    EXPECT_TRUE(has("cycles-today-&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&quot;&amp;-W2-2", "1"));
+    // A station ten minutes without a finished cycle is idle; one a minute ago runs.
+    EXPECT_NE(page.find("data-idle=\"1\""), std::string::npos);
+    EXPECT_NE(page.find("data-rows=\"1\""), std::string::npos);
+}
+
+TEST(LinePage, WritesNumbersWithAPointWhateverTheLocale)
+{
+    // Qt programs take the locale of the environment; a German one writes 2,5 with printf.
+    const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    if (german == nullptr) german = std::setlocale(LC_ALL, "C.UTF-8");
+    EXPECT_EQ(Fixed(2.5, 1), "2.5");
+    EXPECT_EQ(Percent(197, 200), "98.5 %");
+    EXPECT_EQ(Percent(1, 0), "-");
+    EXPECT_EQ(Fixed(-0.01, 1), "0.0");
+    EXPECT_EQ(DaysLeft({100, 0, 0, 0, 8}), "12.5");
+    EXPECT_EQ(DaysLeft({100, 0, 0, 0, 0}), "-");
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(LinePage, ReadsTheTimesServersDeliver)
+{
+    for (const char* text : {"2026-03-02 09:05:07", "2026-03-02T09:05:07", "2026-03-02 09:05:07.000"}) {
+        const auto t = DatabaseTime(text);
+        ASSERT_TRUE(t) << text;
+        EXPECT_EQ(IsoTime(*t), "2026-03-02 09:05:07");
+    }
+    for (const char* text : {"", "2026-03-02", "2026-13-02 09:05:07", "2026-03-02 09:05:07 PM", "2026-03-02 9:05:07x",
+                             "+026-03-02 09:05:07", "2026-03-02 09:05:07.0x"})
+        EXPECT_FALSE(DatabaseTime(text)) << text;
+    const std::tm now = At("2026-03-02 10:00:00");
+    EXPECT_FALSE(StationIdle("2026-03-02 09:50:01", now));
+    EXPECT_TRUE(StationIdle("2026-03-02 09:50:00", now));
+    EXPECT_TRUE(StationIdle("garbage", now));
+}
+
+TEST(SvgCharts, DrawLimitLinesAndEveryPoint)
+{
+    const std::string svg =
+        ScatterChart("off current", "uA", {{1.0, true, "a"}, {3.0, false, "b"}, {2.0, true, "c"}}, 0.5, 2.5);
+    EXPECT_EQ(svg.rfind("<svg", 0), 0u);
+    std::size_t circles = 0;
+    for (std::size_t at = svg.find("<circle"); at != std::string::npos; at = svg.find("<circle", at + 1)) ++circles;
+    EXPECT_EQ(circles, 3u);
+    std::size_t limits = 0;
+    for (std::size_t at = svg.find("class=\"limit\""); at != std::string::npos;
+         at = svg.find("class=\"limit\"", at + 1))
+        ++limits;
+    EXPECT_EQ(limits, 2u);
+    EXPECT_NE(svg.find("class=\"fail\""), std::string::npos);
+    EXPECT_NE(ScatterChart("t", "mA", {}, std::nullopt, std::nullopt).find("no measurements"), std::string::npos);
+    EXPECT_NE(PercentBarChart("t", {"a", "b"}, {{"S1", {50.0, std::nullopt}}}).find("height=\"70.0\""),
+              std::string::npos);
+}
+
+} // namespace
