@@ -42,7 +42,7 @@ constexpr int kRuns = 31;
 
 struct Target {
     std::string name;
-    SqlDialect dialect;
+    Dialect dialect;
     MonitorLogin login;
 };
 
@@ -59,9 +59,9 @@ bool Run(const std::string& statement)
 }
 
 // The numbers 0 to count - 1 as column i of a FROM clause's source.
-std::string Series(SqlDialect dialect, long count)
+std::string Series(Dialect dialect, long count)
 {
-    if (dialect == SqlDialect::kPostgresql)
+    if (dialect == Dialect::kPostgresql)
         return "generate_series(CAST(0 AS bigint), " + std::to_string(count - 1) + ") AS s(i)";
     return "(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count - 1) +
            ") SELECT i FROM n) s";
@@ -70,7 +70,7 @@ std::string Series(SqlDialect dialect, long count)
 // The end of cycle i, so that today always holds a whole day's cycles whatever the hour (the
 // last 16,667, spread from midnight to now, the last one now) and the rest lie 5.184 s apart
 // over the 59 days before (a line of eight stations at about 41 s a cycle).
-std::string EndOf(SqlDialect dialect, const std::string& i)
+std::string EndOf(Dialect dialect, const std::string& i)
 {
     constexpr long kToday = kCycles / 60;
     const std::time_t now = std::time(nullptr);
@@ -81,7 +81,7 @@ std::string EndOf(SqlDialect dialect, const std::string& i)
     const std::string back = "(CASE WHEN " + i + " >= " + first + " THEN (" + std::to_string(kCycles - 1) + " - " + i +
                              ") * " + std::to_string(sinceMidnight) + " / " + std::to_string(kToday) + " ELSE " +
                              std::to_string(sinceMidnight) + " + (" + first + " - " + i + ") * 5184 / 1000 END)";
-    if (dialect == SqlDialect::kPostgresql)
+    if (dialect == Dialect::kPostgresql)
         return "CAST(LOCALTIMESTAMP(0) - " + back + " * INTERVAL '1 second' AS timestamp(0))";
     return "datetime('now', 'localtime', '-' || " + back + " || ' seconds')";
 }
@@ -92,12 +92,12 @@ bool Fill(const Target& t)
     if (SQL_CreateTable(kProduct) != SQLLIB_OK) return false;
     for (const std::string& statement : CycleTableStatements(t.dialect, kProduct))
         if (!Run(statement)) return false;
-    const std::string cycles = QuotedTable(t.dialect, "Cycles_", kProduct);
-    const std::string text = t.dialect == SqlDialect::kPostgresql ? "CAST(i AS varchar)" : "CAST(i AS text)";
+    const std::string cycles = QuotedTable(t.dialect, SqlTable::kCycles, kProduct);
+    const std::string text = t.dialect == Dialect::kPostgresql ? "CAST(i AS varchar)" : "CAST(i AS text)";
     // Each failed cycle's handset is tested again by the next cycle of its station.
     const std::string sn = "'SN' || CAST(CASE WHEN i % 33 = 8 THEN i - 8 ELSE i END AS varchar(12))";
     const bool ok =
-        Run("INSERT INTO " + QuotedTable(t.dialect, "MEIDBlock_", kProduct) +
+        Run("INSERT INTO " + QuotedTable(t.dialect, SqlTable::kPool, kProduct) +
             " (M_Project, M_MO, M_MEID, M_MEIDStat) SELECT 'LINE', 'WO1', 'A' || " + text + ", CASE WHEN i < " +
             std::to_string(kCycles) + " THEN 2 ELSE 0 END FROM " + Series(t.dialect, kPool)) &&
         Run("INSERT INTO " + cycles +
@@ -111,14 +111,14 @@ bool Fill(const Target& t)
             "'ES26' END, "
             "'1.03' FROM " +
             Series(t.dialect, kCycles)) &&
-        Run("INSERT INTO " + QuotedTable(t.dialect, "Measurements_", kProduct) +
+        Run("INSERT INTO " + QuotedTable(t.dialect, SqlTable::kMeasurements, kProduct) +
             " SELECT C_ID, 2, C_SN, C_Station, C_End, 'off current', 40 + C_StartMs % 17, 'uA', 10, 100, 'PASS' FROM " +
             cycles) &&
-        Run("INSERT INTO " + QuotedTable(t.dialect, "Measurements_", kProduct) +
+        Run("INSERT INTO " + QuotedTable(t.dialect, SqlTable::kMeasurements, kProduct) +
             " SELECT C_ID, 3, C_SN, C_Station, C_End, 'power-on current', 40 + C_StartMs % 13, 'mA', 20, 80, 'PASS' "
             "FROM " +
             cycles) &&
-        Run(t.dialect == SqlDialect::kPostgresql ? "VACUUM ANALYZE" : "ANALYZE"); // as autovacuum leaves it
+        Run(t.dialect == Dialect::kPostgresql ? "VACUUM ANALYZE" : "ANALYZE"); // as autovacuum leaves it
     if (ok) std::printf("%s: %ld cycles filled in %.0f s\n", t.name.c_str(), kCycles, Milliseconds(started) / 1000);
     return ok;
 }
@@ -263,7 +263,7 @@ int main()
     char pattern[] = "/tmp/meid-monitor-bench.XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     const std::string folder = pattern;
-    bool ok = Bench({"SQLite", SqlDialect::kSqlite, {"sqlite:" + folder + "/line.db", "", "", ""}}, folder);
+    bool ok = Bench({"SQLite", Dialect::kSqlite, {"sqlite:" + folder + "/line.db", "", "", ""}}, folder);
 
     const std::string server = Env("MEID_TEST_POSTGRESQL");
     if (server.empty()) {
@@ -279,7 +279,7 @@ int main()
         SQLDisConnect();
         MonitorLogin login = admin;
         login.database = database;
-        ok = Bench({"PostgreSQL", SqlDialect::kPostgresql, login}, folder) && ok;
+        ok = Bench({"PostgreSQL", Dialect::kPostgresql, login}, folder) && ok;
         if (SQLConnect(admin.server.c_str(), admin.database.c_str(), admin.user.c_str(), admin.password.c_str()) ==
             SQLLIB_OK) {
             Run("DROP DATABASE " + database + " WITH (FORCE)");

@@ -8,10 +8,10 @@
 // the pool. The same call again continues a block that its record shows partial (the
 // same product, first MEID and work order, and an end below the one asked for).
 #include "block_statements.h"
+#include "library_box.h"
 #include "library_state.h"
 #include "meid.h"
 #include "meid_text.h"
-#include "message_box.h"
 #include "odbc_error.h"
 #include "odbc_statement.h"
 #include "pool_operations.h"
@@ -98,11 +98,11 @@ std::optional<std::vector<std::string>> PoolProducts(Dialect dialect, const std:
 {
     auto names = TextColumn(TableNamesQuery(dialect), {}, 256);
     if (!names) return std::nullopt;
-    constexpr std::string_view kPool = "MEIDBlock_";
+    const std::string prefix = TableName(SqlTable::kPool, "");
     std::vector<std::string> products{product};
     for (const std::string& name : *names)
-        if (name.starts_with(kPool) && name.substr(kPool.size()) != product)
-            products.push_back(name.substr(kPool.size()));
+        if (name.starts_with(prefix) && name.substr(prefix.size()) != product)
+            products.push_back(name.substr(prefix.size()));
     return products;
 }
 
@@ -275,7 +275,7 @@ int AllocateMeid(char* startMeid, char* endMeid, const char* project, const char
     }
     if (!continued) block.time = CurrentTimeText();
     std::snprintf(MEIDtableField.M_Project, sizeof MEIDtableField.M_Project, "%s", block.product.c_str());
-    MEIDtableField.M_MEIDStat = 0;
+    MEIDtableField.M_MEIDStat = kPoolFree;
     std::snprintf(MEIDtableField.M_AllocatedTime, sizeof MEIDtableField.M_AllocatedTime, "%s", block.time.c_str());
 
     if (block.last < block.first) {

@@ -4,7 +4,7 @@
 // marker (?). Pure functions over text.
 #pragma once
 
-#include "dialect.h"
+#include "sql_dialect.h"
 
 #include <string>
 

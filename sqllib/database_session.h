@@ -4,10 +4,10 @@
 #pragma once
 
 #include "database_file.h"
-#include "dialect.h"
 #include "odbc_connection.h"
 #include "odbc_statement.h"
 #include "secret_memory.h"
+#include "sql_dialect.h"
 
 #include <memory>
 #include <string>

@@ -13,10 +13,10 @@
 // made before the line kept upper case); the serial numbers compare byte-exact. Only the
 // first record of each lookup counts. The caller's serial number is trimmed in its buffer
 // only when trimming changes it, so a caller may pass a text it cannot write.
+#include "library_box.h"
 #include "library_state.h"
 #include "line_statements.h"
 #include "meid_text.h"
-#include "message_box.h"
 #include "odbc_statement.h"
 #include "pool_operations.h"
 #include "pool_runner.h"

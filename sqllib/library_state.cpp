@@ -2,7 +2,7 @@
 #include "library_state.h"
 
 #include "database_session.h"
-#include "message_box.h"
+#include "library_box.h"
 #include "odbc_error.h"
 #include "secret_memory.h"
 
@@ -48,6 +48,12 @@ OdbcConnection* CurrentConnection()
 Dialect CurrentDialect()
 {
     return Current().connection ? Current().dialect : Dialect::kSqlServer;
+}
+
+std::optional<Dialect> OpenConnectionDialect()
+{
+    if (!Current().connection) return std::nullopt;
+    return Current().dialect;
 }
 
 void SetCurrentConnection(std::unique_ptr<OdbcConnection> connection, Dialect dialect, ConnectionLogin login)

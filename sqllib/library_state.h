@@ -5,7 +5,10 @@
 // the exported operations (whose SQLConnect shares its name with an ODBC call) can use it.
 #pragma once
 
+#include "sql_dialect.h"
+
 #include <memory>
+#include <optional>
 #include <string>
 
 // Greater than 0 while connected; keeps its old number after a disconnect.
@@ -24,6 +27,10 @@ int ShowError();
 // Removes blanks at both ends of text, in place; an empty or all-blank text becomes one
 // blank, and at most 99 characters are kept. text must have room for two bytes.
 void stringTrim(char* text);
+
+// The dialect of the open connection (also one lost and not yet opened again); none
+// without a connection.
+std::optional<Dialect> OpenConnectionDialect();
 
 // The operations behind the exports; each returns the library's code.
 int ConnectDatabase(const char* serverName, const char* database, const char* userId, const char* password);

@@ -7,7 +7,7 @@
 // enters only quoted. Pure functions over text.
 #pragma once
 
-#include "dialect.h"
+#include "sql_quoting.h"
 
 #include <cstddef>
 #include <string>

@@ -14,9 +14,9 @@
 // before allocations compared case-blind), is handed out through one of its rows only:
 // every other row of it that a station finds free is marked in use already (9), so it
 // cannot reach two handsets through its two rows.
+#include "library_box.h"
 #include "library_state.h"
 #include "meid_text.h"
-#include "message_box.h"
 #include "odbc_error.h"
 #include "odbc_statement.h"
 #include "pool_operations.h"
@@ -108,7 +108,7 @@ Twin HasTwin(Dialect dialect, const std::string& product, const std::string& fou
     }
     if (found != first) return Twin::kTwin;
     for (const auto& [meid, rowStatus] : rows)
-        if (meid != found && rowStatus != 0 && rowStatus != 9) return Twin::kTwin;
+        if (meid != found && rowStatus != kPoolFree && rowStatus != kPoolInUse) return Twin::kTwin;
     return Twin::kNone;
 }
 

@@ -8,16 +8,14 @@
 #include "pool_runner.h"
 #include "pool_statements.h"
 
-#include <cstring>
-
 bool IsPoolTable(const TableDefinition& table)
 {
-    return std::strcmp(table.baseName, "MEIDBlock") == 0;
+    return table.table == SqlTable::kPool;
 }
 
 bool IsRecordTable(const TableDefinition& table)
 {
-    return std::strcmp(table.baseName, "Project") == 0;
+    return table.table == SqlTable::kProduction;
 }
 
 std::optional<bool> TableExists(const std::string& name)
@@ -39,7 +37,7 @@ bool CreateRecordIndex(const std::string& product)
 {
     const Dialect dialect = CurrentDialect();
     const std::string table =
-        dialect == Dialect::kSqlServer ? ProductionTable(dialect, product) : TableName(ProductionTables()[0], product);
+        dialect == Dialect::kSqlServer ? ProductionTable(dialect, product) : TableName(SqlTable::kProduction, product);
     {
         OpenStatement s;
         if (!RunWith(s, RecordColumnQuery(dialect), {table})) return false;
@@ -48,7 +46,5 @@ bool CreateRecordIndex(const std::string& product)
         if (records == 0) return true;
     }
     OpenStatement s;
-    const std::string text = RecordIndexStatement(dialect, product);
-    if (dialect == Dialect::kSqlServer) return RunWith(s, text, {table}) && ReleaseStatement(s);
-    return s.Open() && s->ExecuteDirect(text) && ReleaseStatement(s);
+    return s.Open() && s->ExecuteDirect(RecordIndexStatement(dialect, product)) && ReleaseStatement(s);
 }

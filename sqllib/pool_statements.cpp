@@ -2,14 +2,7 @@
 // others with LIMIT.
 #include "pool_statements.h"
 
-#include "table_schema.h"
-
 namespace {
-
-std::string Quoted(Dialect dialect, int table, const std::string& product)
-{
-    return QuoteIdentifier(dialect, TableName(ProductionTables()[static_cast<std::size_t>(table)], product));
-}
 
 // "SELECT [TOP 1] column FROM table rest [LIMIT 1]"
 std::string FirstOnly(Dialect dialect, const std::string& column, const std::string& table, const std::string& rest)
@@ -30,38 +23,38 @@ std::string Markers(std::size_t n)
 
 std::string ProductionTable(Dialect dialect, const std::string& product)
 {
-    return Quoted(dialect, 0, product);
+    return QuotedTable(dialect, SqlTable::kProduction, product);
 }
 
 std::string PoolTable(Dialect dialect, const std::string& product)
 {
-    return Quoted(dialect, 1, product);
+    return QuotedTable(dialect, SqlTable::kPool, product);
 }
 
 std::string BlockInfoTable(Dialect dialect)
 {
-    return Quoted(dialect, 4, "");
+    return QuotedTable(dialect, SqlTable::kBlockInfo);
 }
 
 std::string ReserveTable(Dialect dialect)
 {
-    return QuoteIdentifier(dialect, TableName(GuardTables()[0], ""));
+    return QuotedTable(dialect, SqlTable::kReservation);
 }
 
 std::string OldReserveTable(Dialect dialect, const std::string& product)
 {
-    return QuoteIdentifier(dialect, OldReserveTableName(product));
+    return QuotedTable(dialect, SqlTable::kOldReservation, product);
 }
 
 std::string ReworkLogTable(Dialect dialect)
 {
-    return QuoteIdentifier(dialect, TableName(GuardTables()[1], ""));
+    return QuotedTable(dialect, SqlTable::kReworkLog);
 }
 
 std::string LowestFreeMeidQuery(Dialect dialect, const std::string& product)
 {
     return FirstOnly(dialect, "M_MEID", PoolTable(dialect, product),
-                     "WHERE M_MEIDStat = 0 AND M_Project = ? AND M_MEID > ? ORDER BY M_MEID");
+                     "WHERE " + PoolStatusIs(kPoolFree) + " AND M_Project = ? AND M_MEID > ? ORDER BY M_MEID");
 }
 
 std::string MeidFormsQuery(Dialect dialect, const std::string& product, std::size_t forms)
@@ -71,51 +64,56 @@ std::string MeidFormsQuery(Dialect dialect, const std::string& product, std::siz
 
 std::string MarkTwinStatement(Dialect dialect, const std::string& product)
 {
-    return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 9 WHERE M_MEID = ? AND M_MEIDStat = 0";
+    return "UPDATE " + PoolTable(dialect, product) + " SET " + PoolStatusIs(kPoolInUse) + " WHERE M_MEID = ? AND " +
+           PoolStatusIs(kPoolFree);
 }
 
 std::string ClaimMeidStatement(Dialect dialect, const std::string& product)
 {
-    return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 1 WHERE M_MEID = ? AND M_MEIDStat = 0";
+    return "UPDATE " + PoolTable(dialect, product) + " SET " + PoolStatusIs(kPoolTaken) + " WHERE M_MEID = ? AND " +
+           PoolStatusIs(kPoolFree);
 }
 
 std::string ClaimLowestFreeStatement(Dialect dialect, const std::string& product)
 {
     const std::string pool = PoolTable(dialect, product);
+    const std::string free = PoolStatusIs(kPoolFree);
+    const std::string taken = PoolStatusIs(kPoolTaken);
     switch (dialect) {
     case Dialect::kSqlServer:
         return "WITH c AS (SELECT TOP (1) M_MEID, M_MEIDStat FROM " + pool +
-               " WITH (UPDLOCK, READPAST, ROWLOCK) WHERE M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID) UPDATE c "
-               "SET M_MEIDStat = 1 OUTPUT inserted.M_MEID";
+               " WITH (UPDLOCK, READPAST, ROWLOCK) WHERE " + free +
+               " AND M_Project = ? ORDER BY M_MEID) UPDATE c SET " + taken + " OUTPUT inserted.M_MEID";
     // The candidates come from the pool index first: locking straight in M_MEID order
     // would walk the key over every taken row.
     case Dialect::kPostgresql:
-        return "UPDATE " + pool + " SET M_MEIDStat = 1 WHERE M_MEID = (SELECT M_MEID FROM " + pool +
-               " WHERE M_MEID = ANY (ARRAY(SELECT M_MEID FROM " + pool +
-               " WHERE M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID LIMIT 128)) AND M_MEIDStat = 0 ORDER BY "
-               "M_MEID LIMIT 1 FOR UPDATE SKIP LOCKED) AND M_MEIDStat = 0 RETURNING M_MEID";
+        return "UPDATE " + pool + " SET " + taken + " WHERE M_MEID = (SELECT M_MEID FROM " + pool +
+               " WHERE M_MEID = ANY (ARRAY(SELECT M_MEID FROM " + pool + " WHERE " + free +
+               " AND M_Project = ? ORDER BY M_MEID LIMIT 128)) AND " + free +
+               " ORDER BY M_MEID LIMIT 1 FOR UPDATE SKIP LOCKED) AND " + free + " RETURNING M_MEID";
     // One writer at a time holds the file for the whole statement.
     case Dialect::kSqlite: break;
     }
-    return "UPDATE " + pool + " SET M_MEIDStat = 1 WHERE M_MEID = (SELECT M_MEID FROM " + pool +
-           " WHERE M_MEIDStat = 0 AND M_Project = ? ORDER BY M_MEID LIMIT 1) RETURNING M_MEID";
+    return "UPDATE " + pool + " SET " + taken + " WHERE M_MEID = (SELECT M_MEID FROM " + pool + " WHERE " + free +
+           " AND M_Project = ? ORDER BY M_MEID LIMIT 1) RETURNING M_MEID";
 }
 
 std::string UnclaimStatement(Dialect dialect, const std::string& product)
 {
-    return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 0 WHERE M_MEID = ? AND M_MEIDStat = 1";
+    return "UPDATE " + PoolTable(dialect, product) + " SET " + PoolStatusIs(kPoolFree) + " WHERE M_MEID = ? AND " +
+           PoolStatusIs(kPoolTaken);
 }
 
 std::string SubmitMeidStatement(Dialect dialect, const std::string& product, std::size_t forms)
 {
-    return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 2, M_ProductDate = ? WHERE M_MEID IN " +
-           Markers(forms);
+    return "UPDATE " + PoolTable(dialect, product) + " SET " + PoolStatusIs(kPoolProduced) +
+           ", M_ProductDate = ? WHERE M_MEID IN " + Markers(forms);
 }
 
 std::string ReworkStatusStatement(Dialect dialect, const std::string& product, std::size_t forms)
 {
-    return "UPDATE " + PoolTable(dialect, product) + " SET M_MEIDStat = 0 WHERE M_MEID IN " + Markers(forms) +
-           " AND M_MEIDStat <> 0";
+    return "UPDATE " + PoolTable(dialect, product) + " SET " + PoolStatusIs(kPoolFree) + " WHERE M_MEID IN " +
+           Markers(forms) + " AND " + PoolStatusIsNot(kPoolFree);
 }
 
 std::string ReworkDeleteStatement(Dialect dialect, const std::string& product)
@@ -190,35 +188,24 @@ std::string RecordColumnQuery(Dialect dialect)
 
 std::string PoolIndexStatement(Dialect dialect, const std::string& product)
 {
-    const std::string columns = " (M_Project, M_MEIDStat, M_MEID)";
+    const std::string columns = "(M_Project, M_MEIDStat, M_MEID)";
     switch (dialect) {
     // Index names belong to their table on SQL Server.
-    case Dialect::kSqlServer: return "CREATE INDEX FreeMEID ON " + PoolTable(dialect, product) + columns;
+    case Dialect::kSqlServer: return "CREATE INDEX FreeMEID ON " + PoolTable(dialect, product) + " " + columns;
     // PostgreSQL names it itself, unique in the schema whatever the product's name.
-    case Dialect::kPostgresql: return "CREATE INDEX ON " + PoolTable(dialect, product) + columns;
+    case Dialect::kPostgresql: return "CREATE INDEX ON " + PoolTable(dialect, product) + " " + columns;
     case Dialect::kSqlite: break;
     }
     // SQLite's index names share one space with its tables; no table of the library
     // begins so.
-    return "CREATE INDEX IF NOT EXISTS " + QuoteIdentifier(dialect, "FreeMEID_" + product) + " ON " +
-           PoolTable(dialect, product) + columns;
+    return CreateIndexStatement(dialect, "FreeMEID_" + product, TableName(SqlTable::kPool, product), columns);
 }
 
 std::string RecordIndexStatement(Dialect dialect, const std::string& product)
 {
-    const std::string table = ProductionTable(dialect, product);
-    switch (dialect) {
-    // No IF NOT EXISTS for an index; the table's name is a parameter, never in the text
-    // of a literal.
-    case Dialect::kSqlServer:
-        return "IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'RecordMEID' AND object_id = OBJECT_ID(?)) "
-               "CREATE INDEX RecordMEID ON " +
-               table + " (M_IMEIMEID)";
-    // Index names share one space with the tables on both; no table of the library
-    // begins so.
-    case Dialect::kPostgresql:
-    case Dialect::kSqlite: break;
-    }
-    return "CREATE INDEX IF NOT EXISTS " + QuoteIdentifier(dialect, "RecordMEID_" + product) + " ON " + table +
-           " (UPPER(M_IMEIMEID))";
+    const std::string table = TableName(SqlTable::kProduction, product);
+    // Index names belong to their table on SQL Server, and share one space with the
+    // tables on PostgreSQL and SQLite, where no table of the library begins so.
+    if (dialect == Dialect::kSqlServer) return CreateIndexStatement(dialect, "RecordMEID", table, "(M_IMEIMEID)");
+    return CreateIndexStatement(dialect, "RecordMEID_" + product, table, "(UPPER(M_IMEIMEID))");
 }

@@ -3,7 +3,7 @@
 // quoted table identifiers. Pure functions over text.
 #pragma once
 
-#include "dialect.h"
+#include "sql_tables.h"
 
 #include <cstddef>
 #include <string>
@@ -72,6 +72,5 @@ std::string RecordColumnQuery(Dialect dialect);
 std::string PoolIndexStatement(Dialect dialect, const std::string& product);
 // The index that finds a product's production records of an MEID as SerialOfMeidQuery
 // compares them, made only when the table has none of its name: on PostgreSQL and SQLite
-// over UPPER(M_IMEIMEID), on SQL Server over M_IMEIMEID (parameter on SQL Server: the
-// quoted table name; none elsewhere).
+// over UPPER(M_IMEIMEID), on SQL Server over M_IMEIMEID.
 std::string RecordIndexStatement(Dialect dialect, const std::string& product);

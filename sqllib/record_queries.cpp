@@ -188,7 +188,7 @@ int Query(int table, std::span<const Field> fields, const std::string& product, 
     Dialect dialect = CurrentDialect();
     const TableDefinition& definition = ProductionTables()[static_cast<std::size_t>(table)];
     std::string text =
-        SelectText(dialect, definition, fields, QuoteIdentifier(dialect, TableName(definition, product)), condition);
+        SelectText(dialect, definition, fields, QuotedTable(dialect, definition.table, product), condition);
     if (text.size() > kMaxStatement) {
         SetLastDatabaseError("The query is longer than 2047 characters");
         return Failed();

@@ -44,6 +44,20 @@ int SQLDisConnect(void)
     return Guarded(SQLLIB_DISCONNECT_FAILED, [] { return DisconnectDatabase(); });
 }
 
+int SQL_GetDialect(void)
+{
+    return Guarded(SQLLIB_DIALECT_NONE, [] {
+        const std::optional<Dialect> dialect = OpenConnectionDialect();
+        if (!dialect) return SQLLIB_DIALECT_NONE;
+        switch (*dialect) {
+        case Dialect::kPostgresql: return SQLLIB_DIALECT_POSTGRESQL;
+        case Dialect::kSqlite: return SQLLIB_DIALECT_SQLITE;
+        case Dialect::kSqlServer: break;
+        }
+        return SQLLIB_DIALECT_SQLSERVER;
+    });
+}
+
 int SQL_RunSQLInstance(const char* SQLCommand)
 {
     return OnDatabase(SQLLIB_NO_MEMORY, [&] { return RunStatement(SQLCommand); });

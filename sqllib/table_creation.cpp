@@ -48,7 +48,7 @@ void IntialTableStru()
     const auto& tables = ProductionTables();
     for (std::size_t i = 0; i < tables.size(); ++i) {
         std::string columns = ColumnList(dialect, tables[i]);
-        std::snprintf(tablename[i], sizeof tablename[i], "%s", tables[i].baseName);
+        std::snprintf(tablename[i], sizeof tablename[i], "%s", std::string(TableBaseName(tables[i].table)).c_str());
         std::snprintf(TableStruct[i], sizeof TableStruct[i], "%s", columns.c_str());
     }
 }

@@ -113,8 +113,8 @@ constexpr ColumnDefinition kReworkLog[] = {
 const std::array<TableDefinition, 2>& GuardTables()
 {
     static const std::array<TableDefinition, 2> tables = {{
-        {"MEIDReserve", false, kMeidReserve},
-        {"ReworkLog", false, kReworkLog},
+        {SqlTable::kReservation, kMeidReserve},
+        {SqlTable::kReworkLog, kReworkLog},
     }};
     return tables;
 }
@@ -122,11 +122,11 @@ const std::array<TableDefinition, 2>& GuardTables()
 const std::array<TableDefinition, 5>& ProductionTables()
 {
     static const std::array<TableDefinition, 5> tables = {{
-        {"Project", true, kProject},
-        {"MEIDBlock", true, kMeidBlock},
-        {"WorkOrders", false, kWorkOrders},
-        {"Projects", false, kProjects},
-        {"BlockInfo", false, kBlockInfo},
+        {SqlTable::kProduction, kProject},
+        {SqlTable::kPool, kMeidBlock},
+        {SqlTable::kWorkOrders, kWorkOrders},
+        {SqlTable::kProjects, kProjects},
+        {SqlTable::kBlockInfo, kBlockInfo},
     }};
     return tables;
 }
@@ -146,15 +146,10 @@ std::string ColumnList(Dialect dialect, const TableDefinition& table)
 
 std::string TableName(const TableDefinition& table, std::string_view product)
 {
-    std::string name = table.baseName;
-    if (table.perProduct) {
-        name += '_';
-        name += product;
-    }
-    return name;
+    return TableName(table.table, product);
 }
 
 std::string OldReserveTableName(std::string_view product)
 {
-    return "MEIDReserve_" + std::string(product);
+    return TableName(SqlTable::kOldReservation, product);
 }

@@ -4,7 +4,7 @@
 // with their columns in SQL Server types.
 #pragma once
 
-#include "dialect.h"
+#include "sql_tables.h"
 
 #include <array>
 #include <span>
@@ -18,8 +18,7 @@ struct ColumnDefinition {
 };
 
 struct TableDefinition {
-    const char* baseName;
-    bool perProduct; // named base name, "_" and the product name
+    SqlTable table;
     std::span<const ColumnDefinition> columns;
 };
 
@@ -39,4 +38,5 @@ std::string OldReserveTableName(std::string_view product);
 // "name type[ PRIMARY KEY]" for each column, joined by commas, in the dialect's types.
 std::string ColumnList(Dialect dialect, const TableDefinition& table);
 
+// The table's name for product (see sql_tables.h).
 std::string TableName(const TableDefinition& table, std::string_view product);

@@ -3,11 +3,11 @@
 
 #include "connection_target.h"
 #include "database_session.h"
-#include "dialect.h"
 #include "library_state.h"
 #include "odbc_error.h"
 #include "odbc_layer.h"
 #include "scripted_odbc.h"
+#include "sql_quoting.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

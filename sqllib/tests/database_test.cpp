@@ -57,6 +57,16 @@ TEST_P(OperationsTest, ConnectsAndReconnectsWithOtherArgumentsOnly)
     EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_P(OperationsTest, DialectOfTheOpenConnection)
+{
+    EXPECT_EQ(SQL_GetDialect(), SQLLIB_DIALECT_NONE);
+    ASSERT_EQ(Connect(), 0);
+    EXPECT_EQ(SQL_GetDialect(), GetParam() == Backend::kSqlite ? SQLLIB_DIALECT_SQLITE : SQLLIB_DIALECT_POSTGRESQL);
+    ASSERT_EQ(SQLDisConnect(), SQLLIB_OK);
+    EXPECT_EQ(SQL_GetDialect(), SQLLIB_DIALECT_NONE);
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_P(OperationsTest, DisconnectWithoutConnectionShowsTheBox)
 {
     EXPECT_EQ(SQLDisConnect(), SQLLIB_DISCONNECT_FAILED);

@@ -28,9 +28,9 @@ TEST(PoolStatements, SqlServer)
     EXPECT_EQ(ReworkDeleteStatement(d, "P1"), "DELETE FROM [Project_P1] WHERE UPPER(M_IMEIMEID) = ?");
     EXPECT_EQ(TableExistsQuery(d), "SELECT 1 FROM sysobjects WHERE name = ? AND type = 'U'");
     EXPECT_EQ(PoolIndexStatement(d, "P1"), "CREATE INDEX FreeMEID ON [MEIDBlock_P1] (M_Project, M_MEIDStat, M_MEID)");
-    EXPECT_EQ(RecordIndexStatement(d, "P1"), "IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'RecordMEID' AND "
-                                             "object_id = OBJECT_ID(?)) CREATE INDEX RecordMEID ON [Project_P1] "
-                                             "(M_IMEIMEID)");
+    EXPECT_EQ(RecordIndexStatement(d, "P'1"), "IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'RecordMEID' AND "
+                                              "object_id = OBJECT_ID('[Project_P''1]')) CREATE INDEX [RecordMEID] ON "
+                                              "[Project_P'1] (M_IMEIMEID)");
     EXPECT_EQ(
         ClaimLowestFreeStatement(d, "P1"),
         "WITH c AS (SELECT TOP (1) M_MEID, M_MEIDStat FROM [MEIDBlock_P1] WITH (UPDLOCK, READPAST, ROWLOCK) WHERE "

@@ -1,9 +1,9 @@
 // The pure parts of the library: ServerName forms, braced values, driver choice, the
 // connection strings, the dialects' statements, the schema's column lists and stringTrim.
 #include "connection_target.h"
-#include "dialect.h"
 #include "library_state.h"
 #include "odbc_error.h"
+#include "sql_dialect.h"
 #include "table_schema.h"
 
 #include <gmock/gmock.h>
@@ -160,28 +160,6 @@ TEST(ScrubTest, OnlyTheConnectionStringsOwnText)
     SetLastDatabaseError("[08001] Server name 'x' does not exist");
     ScrubLastDatabaseError("DRIVER={FreeTDS};Server={x};UID={u};PWD={x};");
     EXPECT_EQ(LastDatabaseError(), "[08001] Server name 'x' does not exist");
-}
-
-TEST(DialectTest, QuotingTypesAndLimits)
-{
-    EXPECT_EQ(DialectOfDbms("Microsoft SQL Server"), Dialect::kSqlServer);
-    EXPECT_EQ(DialectOfDbms("PostgreSQL"), Dialect::kPostgresql);
-    EXPECT_EQ(DialectOfDbms("SQLite"), Dialect::kSqlite);
-    EXPECT_EQ(DialectOfDbms("Sybase"), Dialect::kSqlServer);
-    EXPECT_EQ(QuoteIdentifier(Dialect::kSqlServer, "Project_a]b\"c"), "[Project_a]]b\"c]");
-    EXPECT_EQ(QuoteIdentifier(Dialect::kPostgresql, "Project_a]b\"c"), "\"Project_a]b\"\"c\"");
-    EXPECT_EQ(QuoteIdentifier(Dialect::kSqlite, "Project_a]b\"c"), "\"Project_a]b\"\"c\"");
-    struct Case {
-        const char* type;
-        const char* postgresql;
-    } cases[] = {{"nvarchar(50)", "varchar(50)"}, {"datetime", "timestamp"},     {"bit", "smallint"},
-                 {"tinyint", "smallint"},         {"float", "double precision"}, {"int", "int"}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(ColumnType(Dialect::kPostgresql, c.type), c.postgresql);
-        EXPECT_EQ(ColumnType(Dialect::kSqlServer, c.type), c.type);
-        EXPECT_EQ(ColumnType(Dialect::kSqlite, c.type), c.type);
-    }
-    EXPECT_EQ(MaxTableNameBytes(Dialect::kPostgresql), 63u);
 }
 
 TEST(DialectTest, SqlServerStatementsOfTheFiveTables)

@@ -1,6 +1,7 @@
 // The production database of the whole-station tests; see station_database.h.
 #include "station_database.h"
 
+#include "sql_quoting.h"
 #include "sqllib.h"
 
 #include <fcntl.h>
@@ -37,16 +38,6 @@ StationDatabase::~StationDatabase()
     if (!sqliteFolder.empty()) std::filesystem::remove_all(sqliteFolder);
 }
 
-std::string Literal(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c;
-        if (c == '\'') quoted += '\'';
-    }
-    return quoted + "'";
-}
-
 std::string SetUpStationDatabase(Backend backend, StationDatabase& database)
 {
     if (backend == Backend::kSqlite) {
@@ -78,7 +69,8 @@ std::string SetUpPostgresqlDatabase(const std::string& address, const std::strin
         return "cannot connect to the PostgreSQL server " + address;
     const bool made =
         SQL_RunSQLInstance(
-            ("CREATE ROLE " + database.user + " LOGIN PASSWORD " + Literal(database.password)).c_str()) == SQLLIB_OK;
+            ("CREATE ROLE " + database.user + " LOGIN PASSWORD " + TextLiteral(database.password)).c_str()) ==
+        SQLLIB_OK;
     SQL_RunSQLInstance("CREATE DATABASE \"REVEZA\"");
     SQLDisConnect();
     if (!made) return "cannot make the login " + database.user;

@@ -42,6 +42,3 @@ std::string SetUpPostgresqlDatabase(const std::string& address, const std::strin
 // The same for a test: skips or fails the running test (check with HasFatalFailure and
 // IsSkipped) when it cannot.
 void PrepareStationDatabase(Backend backend, StationDatabase& database);
-
-// Text as an SQL string literal.
-std::string Literal(const std::string& text);

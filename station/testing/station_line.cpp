@@ -1,7 +1,10 @@
 // A line of station programs on one MEID pool; see station_line.h.
 #include "station_line.h"
 
+#include "connected_dialect.h"
 #include "meid_text.h"
+#include "sql_quoting.h"
+#include "sql_tables.h"
 #include "sqllib.h"
 #include "station_audit.h"
 
@@ -210,8 +213,9 @@ std::string MakeLinePool(const LineDatabase& database, const std::string& produc
     for (std::size_t i = 0; lowerCaseTwin && i < size && why.empty(); ++i) {
         char meid[16] = {};
         std::snprintf(meid, sizeof meid, "%.8s1%05zX", lower.c_str(), i);
-        const std::string row = "INSERT INTO \"MEIDBlock_" + product + "\" (M_Project, M_MEID, M_MEIDStat) VALUES ('" +
-                                product + "', '" + Meid15(meid) + "', 0)";
+        const std::string row = "INSERT INTO " + QuotedTable(ConnectedDialect(), SqlTable::kPool, product) +
+                                " (M_Project, M_MEID, M_MEIDStat) VALUES (" + TextLiteral(product) + ", " +
+                                TextLiteral(Meid15(meid)) + ", " + std::to_string(kPoolFree) + ")";
         if (SQL_RunSQLInstance(row.c_str()) != SQLLIB_OK) why = "cannot add the lower-case row " + Meid15(meid);
     }
     SQLDisConnect();
@@ -286,7 +290,8 @@ std::vector<std::string> LineProblems(std::vector<std::unique_ptr<LineStation>>&
     for (const auto& [meid, statuses] : meids) {
         const bool recorded = records.recorded.contains(meid);
         for (int status : statuses)
-            if (recorded ? status != 2 : status != 0 && (statuses.size() == 1 || status != 9))
+            if (recorded ? status != kPoolProduced
+                         : status != kPoolFree && (statuses.size() == 1 || status != kPoolInUse))
                 problem(meid + " has the pool status " + std::to_string(status) + " in one of its " +
                         std::to_string(statuses.size()) + " rows, " + (recorded ? "recorded" : "not recorded"));
     }

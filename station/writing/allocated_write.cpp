@@ -28,7 +28,7 @@ namespace {
 // Gives the allocated MEID back to the pool after a failure; the failure's row is there.
 int Release()
 {
-    if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 0) != 0) FailStep(RowTextOf(Row::UpdateDatabaseFail));
+    if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, kPoolFree) != 0) FailStep(RowTextOf(Row::UpdateDatabaseFail));
     return 0;
 }
 
@@ -59,7 +59,7 @@ int AfterFailedWrite()
         SeenInHandset(held);
         return Release();
     }
-    if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 2) != 0) FailStep(RowTextOf(Row::UpdateDatabaseFail));
+    if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, kPoolProduced) != 0) FailStep(RowTextOf(Row::UpdateDatabaseFail));
     return 0;
 }
 
@@ -85,7 +85,8 @@ int WriteAllocated(bool recorded)
         return AfterFailedWrite();
     }
     PassStep(RowTextOf(Row::WriteMeid, ScanMEID));
-    if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 2) != 0) return FailStep(RowTextOf(Row::UpdateDatabaseError));
+    if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, kPoolProduced) != 0)
+        return FailStep(RowTextOf(Row::UpdateDatabaseError));
 
     // The handset took the write: whatever the read-back, the MEID may be in it. It stays
     // produced when the handset cannot be read, and is in use already when the handset
@@ -99,7 +100,8 @@ int WriteAllocated(bool recorded)
         return 0;
     }
     PassStep(RowTextOf(Row::ReadMeid, readBack));
-    if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 2) != 0 || (!recorded && InsertRecord(ScanMEID, serialNumber) != 0))
+    if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, kPoolProduced) != 0 ||
+        (!recorded && InsertRecord(ScanMEID, serialNumber) != 0))
         return FailStep(RowTextOf(Row::UpdateDatabaseFail));
     PassStep(RowTextOf(Row::UpdateDatabase));
     return PrintTheLabel();
@@ -117,7 +119,7 @@ int AllocateForEmptyHandset()
     case -2: FailStep(RowTextOf(Row::SnDuplicated, serialNumber)); return Release();
     case -1:
         FailStep(RowTextOf(Row::MeidDuplicatedInDatabase, ScanMEID));
-        if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 9) != 0) FailStep(RowTextOf(Row::UpdateDatabaseFail));
+        if (SetMEIDStat(ScanMEID, ProdInfo.ProjectName, kPoolInUse) != 0) FailStep(RowTextOf(Row::UpdateDatabaseFail));
         return 0;
     default: FailStep(RowTextOf(Row::QueryDatabaseFail)); return Release();
     }
@@ -137,12 +139,12 @@ int CheckWrittenHandset(const Meid& held)
             InUse(ScanMEID, true);
             return FailStep(RowTextOf(Row::UpdateDatabaseFail));
         }
-        SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 2);
+        SetMEIDStat(ScanMEID, ProdInfo.ProjectName, kPoolProduced);
         PassStep(RowTextOf(Row::UpdateDatabase));
         return PrintTheLabel();
     case 1:
         PassStep(RowTextOf(Row::MeidCheckDuplication, ScanMEID));
-        SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 2);
+        SetMEIDStat(ScanMEID, ProdInfo.ProjectName, kPoolProduced);
         return PrintTheLabel();
     case -2:
         FailStep(RowTextOf(Row::SnCheckDuplicationFail, serialNumber));
@@ -150,7 +152,7 @@ int CheckWrittenHandset(const Meid& held)
         return 0;
     case -1:
         FailStep(RowTextOf(Row::MeidCheckDuplicationFail, ScanMEID));
-        SetMEIDStat(ScanMEID, ProdInfo.ProjectName, 9);
+        SetMEIDStat(ScanMEID, ProdInfo.ProjectName, kPoolInUse);
         return 0;
     default:
         FailStep(RowTextOf(Row::QueryDatabaseFail));

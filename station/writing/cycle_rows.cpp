@@ -1,6 +1,7 @@
 // The cycle rows and the cycles sent again; see cycle_rows.h.
 #include "cycle_rows.h"
 
+#include "connected_dialect.h"
 #include "cycle_record.h"
 #include "cycle_statements.h"
 #include "date_time.h"
@@ -30,11 +31,6 @@
 #include <vector>
 
 namespace {
-
-SqlDialect ConnectedDialect()
-{
-    return DialectOfServerName(ProdInfo.ServerName);
-}
 
 bool RunAll(const std::vector<std::string>& statements)
 {

@@ -1,6 +1,9 @@
 // The cycle tables' statements; see cycle_statements.h.
 #include "cycle_statements.h"
 
+#include "sql_quoting.h"
+#include "sql_tables.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -31,45 +34,35 @@ constexpr Column kMeasurementColumns[] = {
     {"X_High", Kind::Number, 0},     {"X_Result", Kind::Text, 4},
 };
 
-std::string TypeOf(SqlDialect dialect, const Column& c)
+std::string TypeOf(Dialect dialect, const Column& c)
 {
-    const bool pg = dialect == SqlDialect::kPostgresql;
     switch (c.kind) {
-    case Kind::Text: return (pg ? "varchar(" : "nvarchar(") + std::to_string(c.width) + ")";
-    case Kind::Time: return pg ? "timestamp" : "datetime";
-    case Kind::Number: return pg ? "double precision" : "float";
-    case Kind::Milliseconds: return "bigint";
+    case Kind::Text: return ColumnType(dialect, "nvarchar(" + std::to_string(c.width) + ")");
+    case Kind::Time: return ColumnType(dialect, "datetime");
+    case Kind::Number: return ColumnType(dialect, "float");
+    case Kind::Milliseconds: return ColumnType(dialect, "bigint");
     case Kind::Integer: break;
     }
-    return "int";
-}
-
-std::string Quote(SqlDialect dialect, const std::string& name)
-{
-    return QuotedTable(dialect, name, "");
+    return ColumnType(dialect, "int");
 }
 
 template <std::size_t N>
-std::string CreateTable(SqlDialect dialect, const std::string& table, const Column (&columns)[N], const char* key)
+std::string CreateTable(Dialect dialect, const std::string& table, const Column (&columns)[N], const char* key)
 {
     std::string list;
     for (const Column& c : columns) list += std::string(c.name) + " " + TypeOf(dialect, c) + ", ";
     list += "PRIMARY KEY (" + std::string(key) + ")";
-    const std::string quoted = Quote(dialect, table);
-    if (dialect == SqlDialect::kSqlServer)
-        return "IF OBJECT_ID(" + TextLiteral(table) + ", 'U') IS NULL CREATE TABLE " + quoted + " (" + list + ")";
+    const std::string quoted = QuoteIdentifier(dialect, table);
+    if (dialect == Dialect::kSqlServer)
+        return "IF OBJECT_ID(" + TextLiteral(quoted) + ", 'U') IS NULL CREATE TABLE " + quoted + " (" + list + ")";
     return "CREATE TABLE IF NOT EXISTS " + quoted + " (" + list + ")";
 }
 
 // The index named after table and suffix, on columns (the column suffix names when none are given).
-std::string CreateIndex(SqlDialect dialect, const std::string& table, const char* suffix, const char* columns = nullptr)
+std::string CreateIndex(Dialect dialect, const std::string& table, const char* suffix, const char* columns = nullptr)
 {
-    const std::string name = table + "_" + suffix;
-    const std::string on = " ON " + Quote(dialect, table) + " (" + (columns != nullptr ? columns : suffix) + ")";
-    if (dialect == SqlDialect::kSqlServer)
-        return "IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = " + TextLiteral(name) +
-               " AND object_id = OBJECT_ID(" + TextLiteral(table) + ")) CREATE INDEX " + Quote(dialect, name) + on;
-    return "CREATE INDEX IF NOT EXISTS " + Quote(dialect, name) + on;
+    return CreateIndexStatement(dialect, table + "_" + suffix, table,
+                                "(" + std::string(columns != nullptr ? columns : suffix) + ")");
 }
 
 std::string NumberLiteral(double value)
@@ -81,15 +74,15 @@ std::string NumberLiteral(double value)
 }
 
 // A date-time literal typed as one where a SELECT list would leave it text.
-std::string TimeLiteral(SqlDialect dialect, const std::tm& time)
+std::string TimeLiteral(Dialect dialect, const std::tm& time)
 {
     const std::string literal = DatetimeLiteral(dialect, time);
-    return dialect == SqlDialect::kPostgresql ? "CAST(" + literal + " AS timestamp)" : literal;
+    return dialect == Dialect::kPostgresql ? "CAST(" + literal + " AS timestamp)" : literal;
 }
 
 // INSERT of one row of values, unless a row with the same key values is there.
 template <std::size_t N>
-std::string InsertMissing(SqlDialect dialect, const std::string& table, const Column (&columns)[N],
+std::string InsertMissing(Dialect dialect, const std::string& table, const Column (&columns)[N],
                           const std::vector<std::string>& values, std::size_t keyColumns)
 {
     std::string names;
@@ -100,7 +93,7 @@ std::string InsertMissing(SqlDialect dialect, const std::string& table, const Co
         selected += (i > 0 ? ", " : "") + values[i];
         if (i < keyColumns) key += (i > 0 ? " AND " : "") + std::string(columns[i].name) + " = " + values[i];
     }
-    const std::string quoted = Quote(dialect, table);
+    const std::string quoted = QuoteIdentifier(dialect, table);
     return "INSERT INTO " + quoted + " (" + names + ") SELECT " + selected + " WHERE NOT EXISTS (SELECT 1 FROM " +
            quoted + " WHERE " + key + ")";
 }
@@ -145,10 +138,10 @@ std::string ColumnText(const std::string& text, std::size_t width)
     return out;
 }
 
-std::vector<std::string> CycleTableStatements(SqlDialect dialect, const std::string& product)
+std::vector<std::string> CycleTableStatements(Dialect dialect, const std::string& product)
 {
-    const std::string cycles = "Cycles_" + product;
-    const std::string measurements = "Measurements_" + product;
+    const std::string cycles = TableName(SqlTable::kCycles, product);
+    const std::string measurements = TableName(SqlTable::kMeasurements, product);
     return {CreateTable(dialect, cycles, kCycleColumns, "C_ID"), CreateIndex(dialect, cycles, "C_End"),
             CreateIndex(dialect, cycles, "C_SN"),
             CreateTable(dialect, measurements, kMeasurementColumns, "X_Cycle, X_Step"),
@@ -158,7 +151,7 @@ std::vector<std::string> CycleTableStatements(SqlDialect dialect, const std::str
             CreateIndex(dialect, cycles, "C_SN_C_StartMs", "C_SN, C_StartMs, C_ID")};
 }
 
-std::vector<std::string> CycleRowStatements(SqlDialect dialect, const CycleRecord& record)
+std::vector<std::string> CycleRowStatements(Dialect dialect, const CycleRecord& record)
 {
     std::vector<std::string> statements;
     const auto& m = kMeasurementColumns;
@@ -167,7 +160,7 @@ std::vector<std::string> CycleRowStatements(SqlDialect dialect, const CycleRecor
         if (!step.measurement) continue;
         const CycleMeasurement& x = *step.measurement;
         statements.push_back(
-            InsertMissing(dialect, "Measurements_" + record.product, m,
+            InsertMissing(dialect, TableName(SqlTable::kMeasurements, record.product), m,
                           {Literal(m, 0, record.id), std::to_string(i + 1), Literal(m, 2, record.serialNumber),
                            std::to_string(record.station), TimeLiteral(dialect, record.end), Literal(m, 5, x.name),
                            NumberLiteral(x.value), Literal(m, 7, x.unit), NumberLiteral(x.low), NumberLiteral(x.high),
@@ -177,7 +170,7 @@ std::vector<std::string> CycleRowStatements(SqlDialect dialect, const CycleRecor
     const CycleStep* failing = FailingStep(record);
     const auto& c = kCycleColumns;
     statements.push_back(InsertMissing(
-        dialect, "Cycles_" + record.product, c,
+        dialect, TableName(SqlTable::kCycles, record.product), c,
         {Literal(c, 0, record.id), Literal(c, 1, record.serialNumber), Literal(c, 2, record.meid),
          Literal(c, 3, record.product), std::to_string(record.station), Literal(c, 5, record.line),
          Literal(c, 6, record.workstation), TimeLiteral(dialect, record.start), TimeLiteral(dialect, record.end),
@@ -188,9 +181,9 @@ std::vector<std::string> CycleRowStatements(SqlDialect dialect, const CycleRecor
     return statements;
 }
 
-std::string DayYieldCondition(SqlDialect dialect, const std::string& product, const std::tm& since)
+std::string DayYieldCondition(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    const std::string table = Quote(dialect, "Cycles_" + product);
+    const std::string table = QuotedTable(dialect, SqlTable::kCycles, product);
     const std::string unit = "CASE WHEN C_SN IS NULL OR C_SN = '' THEN C_ID ELSE C_SN END";
     // By its end, which the table's time index holds.
     const std::string today = " FROM " + table + " c WHERE c.C_End >= " + TimeLiteral(dialect, since);

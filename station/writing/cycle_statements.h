@@ -10,25 +10,26 @@
 #pragma once
 
 #include "cycle_json.h"
-#include "station_statements.h"
+#include "sql_dialect.h"
 
+#include <ctime>
 #include <string>
 #include <vector>
 
 // The statements that make both tables and their indexes where they are missing (an index
 // added since a table was made is added to it).
-std::vector<std::string> CycleTableStatements(SqlDialect dialect, const std::string& product);
+std::vector<std::string> CycleTableStatements(Dialect dialect, const std::string& product);
 
 // The statements that insert the record: its measurements first, then its cycle row, so
 // that a cycle row is there only once the whole cycle is.
-std::vector<std::string> CycleRowStatements(SqlDialect dialect, const CycleRecord& record);
+std::vector<std::string> CycleRowStatements(Dialect dialect, const CycleRecord& record);
 
 // A condition for the library's block query (eight columns) whose result is one row of four
 // counts in decimal, in its first four columns: the handsets whose first cycle of
 // Cycles_<product> ended at or after since, those of them whose first cycle passed, the
 // handsets with a cycle that ended since then, and those of them with a passed one. A
 // handset is its serial number; a cycle without one is a handset of its own.
-std::string DayYieldCondition(SqlDialect dialect, const std::string& product, const std::tm& since);
+std::string DayYieldCondition(Dialect dialect, const std::string& product, const std::tm& since);
 
 // text as a column of width characters takes it (see above).
 std::string ColumnText(const std::string& text, std::size_t width);

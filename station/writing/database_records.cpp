@@ -4,6 +4,7 @@
 // runner would discard.
 #include "database_records.h"
 
+#include "connected_dialect.h"
 #include "date_time.h"
 #include "result_table.h"
 #include "row_texts.h"
@@ -14,11 +15,6 @@
 #include <string>
 
 namespace {
-
-SqlDialect ConnectedDialect()
-{
-    return DialectOfServerName(ProdInfo.ServerName);
-}
 
 int Run(const std::string& statement)
 {
@@ -37,7 +33,7 @@ int ReworkTableExists(const char* product)
 
 } // namespace
 
-int SetMEIDStat(const char* meid, const char* product, int status)
+int SetMEIDStat(const char* meid, const char* product, PoolStatus status)
 {
     return Run(PoolStatusStatement(ConnectedDialect(), product, meid, status));
 }

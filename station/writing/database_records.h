@@ -4,11 +4,13 @@
 // table. The texts come from station_statements.h.
 #pragma once
 
+#include "sql_tables.h"
+
 // Sets the pool status of meid in product's pool: 0 when the statement ran, -1 when the
 // library reported a failure (after its box). Adds no row.
-int SetMEIDStat(const char* meid, const char* product, int status);
+int SetMEIDStat(const char* meid, const char* product, PoolStatus status);
 
-// Marks meid in use already (9) in product's pool, naming the handset sn that holds it or
+// Marks meid in use already in product's pool, naming the handset sn that holds it or
 // may hold it; with onlyUnproduced a produced MEID stays produced. 0 or -1, no row.
 int MarkMEIDInUse(const char* meid, const char* product, const char* sn, bool onlyUnproduced);
 

@@ -4,41 +4,26 @@
 // table identifier of the connected database's dialect (and, for the catalogue lookup,
 // as a text literal); every text value is a string literal with its single quotes
 // doubled, and numbers are the station's own, so no serial number, MEID or product name
-// can change what a statement does. MEIDs go into the database in upper case.
+// can change what a statement does (sql_quoting.h). MEIDs go into the database in upper
+// case.
 #pragma once
+
+#include "sql_quoting.h"
+#include "sql_tables.h"
 
 #include <ctime>
 #include <string>
 #include <string_view>
 
-enum class SqlDialect { kSqlServer, kPostgresql, kSqlite };
-
-// The dialect of the database a ServerName setting names, as the SQL library reaches it:
-// "sqlite:" SQLite, "postgresql:" PostgreSQL, anything else (a SQL Server, or an ODBC
-// data source "odbc:", taken to be the production SQL Server) SQL Server.
-SqlDialect DialectOfServerName(std::string_view serverName);
-
-// 'text' with every single quote doubled.
-std::string TextLiteral(std::string_view text);
-
-// The table base + product as a quoted identifier: [name] with ] doubled on SQL Server,
-// "name" with " doubled on PostgreSQL and SQLite.
-std::string QuotedTable(SqlDialect dialect, std::string_view base, std::string_view product);
-
 // Sets M_MEIDStat of the pool row of meid, found under any of the letter cases a pool may
 // keep it in (meid_text.h).
-std::string PoolStatusStatement(SqlDialect dialect, std::string_view product, std::string_view meid, int status);
+std::string PoolStatusStatement(Dialect dialect, std::string_view product, std::string_view meid, PoolStatus status);
 
-// A date-time literal that the dialect's server reads one way whatever its or the login's
-// date style and language: ISO 'YYYY-MM-DD HH:MM:SS', with a T for its time on SQL Server
-// (whose datetime reads the date of the blank form by its DATEFORMAT).
-std::string DatetimeLiteral(SqlDialect dialect, const std::tm& time);
-
-// Marks the pool row of meid in use already (9) and names in its M_SN the serial number
+// Marks the pool row of meid in use already and names in its M_SN the serial number
 // sn of the handset that holds it or may hold it (cut to the column's 20 characters).
 // With onlyUnproduced, only a row that is free or taken changes: a produced MEID stays
 // produced.
-std::string PoolInUseStatement(SqlDialect dialect, std::string_view product, std::string_view meid, std::string_view sn,
+std::string PoolInUseStatement(Dialect dialect, std::string_view product, std::string_view meid, std::string_view sn,
                                bool onlyUnproduced);
 
 // A condition for the library's pool query: the rows of meid (any letter case) that are not
@@ -49,21 +34,20 @@ std::string PoolMeidNotFreeCondition(std::string_view meid);
 // reservation table MEIDReserve, unless it is reserved already, for any handset of any
 // product (SQLCheckDuplicate tells which): one reservation of an MEID on the whole line,
 // also when two stations reserve it at the same moment.
-std::string ReserveStatement(SqlDialect dialect, std::string_view product, std::string_view meid, std::string_view sn,
+std::string ReserveStatement(Dialect dialect, std::string_view product, std::string_view meid, std::string_view sn,
                              std::string_view time);
 
 // Removes the reservation of meid for the handset sn of product.
-std::string UnreserveStatement(SqlDialect dialect, std::string_view product, std::string_view meid,
-                               std::string_view sn);
+std::string UnreserveStatement(Dialect dialect, std::string_view product, std::string_view meid, std::string_view sn);
 
 // Inserts the production record meid (in upper case), sn, recorded at the local time recorded.
-std::string ProductionRecordStatement(SqlDialect dialect, std::string_view product, std::string_view meid,
+std::string ProductionRecordStatement(Dialect dialect, std::string_view product, std::string_view meid,
                                       std::string_view sn, const std::tm& recorded);
 
 // Moves the rework rows of meid (in any letter case) on: step 1 from 0 (requested) to 1
 // (under way), step 2 from 1 to 2 (done). Empty for any other step.
-std::string ReworkStatement(SqlDialect dialect, std::string_view product, std::string_view meid, int step);
+std::string ReworkStatement(Dialect dialect, std::string_view product, std::string_view meid, int step);
 
 // A condition for the library's block query (eight columns) whose result has one row for
 // each user table of the catalogue named Rework_<product>, and no row of the block table.
-std::string ReworkTableCondition(SqlDialect dialect, std::string_view product);
+std::string ReworkTableCondition(Dialect dialect, std::string_view product);

@@ -8,7 +8,7 @@
 
 #include "handset_simulator.h"
 #include "sim_options.h"
-#include "stop_signals.h"
+#include "simulator_signals.h"
 
 int main(int argc, char** argv)
 {

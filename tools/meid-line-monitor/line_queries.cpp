@@ -9,33 +9,33 @@
 
 namespace {
 
-std::string Table(SqlDialect dialect, const char* base, const std::string& product)
+std::string Table(Dialect dialect, const char* base, const std::string& product)
 {
-    return QuotedTable(dialect, base, product);
+    return QuoteIdentifier(dialect, std::string(base) + product);
 }
 
 // A date-time literal typed as one where the server would otherwise compare it as text.
-std::string Time(SqlDialect dialect, const std::tm& time)
+std::string Time(Dialect dialect, const std::tm& time)
 {
     const std::string literal = DatetimeLiteral(dialect, time);
-    return dialect == SqlDialect::kPostgresql ? "CAST(" + literal + " AS timestamp)" : literal;
+    return dialect == Dialect::kPostgresql ? "CAST(" + literal + " AS timestamp)" : literal;
 }
 
 // The newest rows of a query: SQL Server's TOP, the others' LIMIT.
-std::string Newest(SqlDialect dialect, const std::string& columns, const std::string& rest, int limit)
+std::string Newest(Dialect dialect, const std::string& columns, const std::string& rest, int limit)
 {
     const std::string n = std::to_string(limit);
-    if (dialect == SqlDialect::kSqlServer) return "SELECT TOP " + n + " " + columns + rest;
+    if (dialect == Dialect::kSqlServer) return "SELECT TOP " + n + " " + columns + rest;
     return "SELECT " + columns + rest + " LIMIT " + n;
 }
 
 // The hour of an end as "YYYY-MM-DD HH", the same on every server whatever its settings.
-std::string HourOf(SqlDialect dialect, const std::string& column)
+std::string HourOf(Dialect dialect, const std::string& column)
 {
     switch (dialect) {
-    case SqlDialect::kSqlite: return "strftime('%Y-%m-%d %H', " + column + ")";
-    case SqlDialect::kPostgresql: return "to_char(" + column + ", 'YYYY-MM-DD HH24')";
-    case SqlDialect::kSqlServer: break;
+    case Dialect::kSqlite: return "strftime('%Y-%m-%d %H', " + column + ")";
+    case Dialect::kPostgresql: return "to_char(" + column + ", 'YYYY-MM-DD HH24')";
+    case Dialect::kSqlServer: break;
     }
     return "CONVERT(varchar(13), " + column + ", 120)";
 }
@@ -47,7 +47,7 @@ const char* const kUnit = "CASE WHEN c.C_SN IS NULL OR c.C_SN = '' THEN c.C_ID E
 // expressions of groupBy: the handsets counted per group, joined to the first cycles among
 // them (found by a NOT EXISTS in the WHERE clause, which servers run as an anti-join over
 // the index of each handset's cycles).
-std::string YieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since,
+std::string YieldQuery(Dialect dialect, const std::string& product, const std::tm& since,
                        const std::vector<std::string>& groupBy)
 {
     const std::string table = Table(dialect, "Cycles_", product);
@@ -138,14 +138,14 @@ PageTimes TimesOf(const std::tm& now)
     return times;
 }
 
-std::string TableListQuery(SqlDialect dialect)
+std::string TableListQuery(Dialect dialect)
 {
     switch (dialect) {
-    case SqlDialect::kSqlite: return "SELECT name FROM sqlite_master WHERE type = 'table'";
-    case SqlDialect::kPostgresql:
+    case Dialect::kSqlite: return "SELECT name FROM sqlite_master WHERE type = 'table'";
+    case Dialect::kPostgresql:
         return "SELECT table_name FROM information_schema.tables WHERE table_type = 'BASE TABLE' AND "
                "table_schema NOT IN ('pg_catalog', 'information_schema')";
-    case SqlDialect::kSqlServer: break;
+    case Dialect::kSqlServer: break;
     }
     return "SELECT name FROM sys.tables";
 }
@@ -172,25 +172,25 @@ std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tabl
     return list;
 }
 
-std::string PoolQuery(SqlDialect dialect, const std::string& product)
+std::string PoolQuery(Dialect dialect, const std::string& product)
 {
     const std::string from = "(SELECT COUNT(*) FROM " + Table(dialect, "MEIDBlock_", product);
     const std::string of = " WHERE M_Project = " + TextLiteral(product) + " AND M_MEIDStat = ";
     return "SELECT " + from + of + "0), " + from + of + "1), " + from + of + "9), " + from + ")";
 }
 
-std::string ProducedSinceQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
+std::string ProducedSinceQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
     return "SELECT COUNT(DISTINCT C_MEID) FROM " + Table(dialect, "Cycles_", product) +
            " WHERE C_End >= " + Time(dialect, since) + " AND C_Result = 'PASS' AND C_MEID <> ''";
 }
 
-std::string StationYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
+std::string StationYieldQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
     return YieldQuery(dialect, product, since, {"c.C_Workstation", "c.C_Station"});
 }
 
-std::string UnitsQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
+std::string UnitsQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
     const std::string unit = kUnit;
     return "SELECT c.C_Workstation, c.C_Station, COUNT(DISTINCT " + unit +
@@ -200,31 +200,31 @@ std::string UnitsQuery(SqlDialect dialect, const std::string& product, const std
            " GROUP BY c.C_Workstation, c.C_Station";
 }
 
-std::string HourYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
+std::string HourYieldQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
     return YieldQuery(dialect, product, since, {"c.C_Workstation", "c.C_Station", HourOf(dialect, "c.C_End")});
 }
 
-std::string FailureQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
+std::string FailureQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
     return "SELECT C_ErrCode, C_FailStep, COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
            " WHERE C_End >= " + Time(dialect, since) + " AND C_Result <> 'PASS' GROUP BY C_ErrCode, C_FailStep";
 }
 
-std::string MeasurementQuery(SqlDialect dialect, const std::string& product, int limit)
+std::string MeasurementQuery(Dialect dialect, const std::string& product, int limit)
 {
     return Newest(dialect, "X_Name, X_Unit, X_Datetime, X_Value, X_Low, X_High, X_Result",
                   " FROM " + Table(dialect, "Measurements_", product) + " ORDER BY X_Datetime DESC, X_Cycle, X_Step",
                   limit);
 }
 
-std::string LastCyclesQuery(SqlDialect dialect, const std::string& product, int limit)
+std::string LastCyclesQuery(Dialect dialect, const std::string& product, int limit)
 {
     return Newest(dialect, "C_End, C_Workstation, C_Station, C_SN, C_MEID, C_Result, C_FailStep, C_ErrCode",
                   " FROM " + Table(dialect, "Cycles_", product) + " ORDER BY C_End DESC, C_StartMs DESC, C_ID", limit);
 }
 
-std::string StationActivityQuery(SqlDialect dialect, const std::string& product, const std::tm& since)
+std::string StationActivityQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
     return "SELECT C_Workstation, C_Station, MAX(C_End), COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
            " WHERE C_End >= " + Time(dialect, since) + " GROUP BY C_Workstation, C_Station";
@@ -334,8 +334,7 @@ std::vector<StationActivity> ActivityOfRows(const ResultRows& today, const Resul
     return stations;
 }
 
-LineView ReadLineView(SqlDialect dialect, const std::tm& now, const QueryRunner& run, WeekCache& cache,
-                      int maxAgeSeconds)
+LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& run, WeekCache& cache, int maxAgeSeconds)
 {
     LineView view;
     view.now = now;

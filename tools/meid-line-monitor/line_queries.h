@@ -28,7 +28,7 @@ struct PageTimes {
 PageTimes TimesOf(const std::tm& now);
 
 // The names of the user tables of the database: one column.
-std::string TableListQuery(SqlDialect dialect);
+std::string TableListQuery(Dialect dialect);
 // The products among table names: those of a pool table MEIDBlock_<product> or a cycle
 // table Cycles_<product> (with its Measurements_<product>), in name order.
 struct ProductTables {
@@ -42,28 +42,28 @@ std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tabl
 // One row: the free, taken and in-use MEIDs of the pool and all its rows, each counted
 // through the pool's index of statuses (a count of the produced ones would read most of
 // the pool's index; they are the rest).
-std::string PoolQuery(SqlDialect dialect, const std::string& product);
+std::string PoolQuery(Dialect dialect, const std::string& product);
 // The MEIDs written into handsets by the cycles that passed since then: one count. (The
 // pool's own M_ProductDate is a text of the form MM-DD-YYYY, which orders no times.)
-std::string ProducedSinceQuery(SqlDialect dialect, const std::string& product, const std::tm& since);
+std::string ProducedSinceQuery(Dialect dialect, const std::string& product, const std::tm& since);
 // Workstation, station number and the four counts of YieldFigures, per station, of the
 // cycles that ended since then.
-std::string StationYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since);
+std::string StationYieldQuery(Dialect dialect, const std::string& product, const std::tm& since);
 // Workstation, station number, handsets and handsets with a passed cycle, per station, of
 // the cycles that ended since then.
-std::string UnitsQuery(SqlDialect dialect, const std::string& product, const std::tm& since);
+std::string UnitsQuery(Dialect dialect, const std::string& product, const std::tm& since);
 // The same per station and hour of the end ("YYYY-MM-DD HH" as the third column).
-std::string HourYieldQuery(SqlDialect dialect, const std::string& product, const std::tm& since);
+std::string HourYieldQuery(Dialect dialect, const std::string& product, const std::tm& since);
 // Error number, failing step and number of the cycles that failed since then.
-std::string FailureQuery(SqlDialect dialect, const std::string& product, const std::tm& since);
+std::string FailureQuery(Dialect dialect, const std::string& product, const std::tm& since);
 // Name, unit, time, value, low, high and result of the newest limit measurements.
-std::string MeasurementQuery(SqlDialect dialect, const std::string& product, int limit);
+std::string MeasurementQuery(Dialect dialect, const std::string& product, int limit);
 // End, workstation, station, serial number, MEID, result, failing step and error number of
 // the newest cycles.
-std::string LastCyclesQuery(SqlDialect dialect, const std::string& product, int limit);
+std::string LastCyclesQuery(Dialect dialect, const std::string& product, int limit);
 // Workstation, station, end of its last cycle and its number of cycles, of each station
 // with a cycle since then.
-std::string StationActivityQuery(SqlDialect dialect, const std::string& product, const std::tm& since);
+std::string StationActivityQuery(Dialect dialect, const std::string& product, const std::tm& since);
 
 // The rows turned into figures; a cell that is no such number counts 0 (none for a
 // measurement's values).
@@ -99,5 +99,5 @@ struct WeekCache {
 // Every figure of the page at now, through run; today's are counted anew, the week's come
 // from cache while fresh. A failed query leaves its figures out and its cause in the
 // view's error (and the week's rows are read again at the next page).
-LineView ReadLineView(SqlDialect dialect, const std::tm& now, const QueryRunner& run, WeekCache& cache,
+LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& run, WeekCache& cache,
                       int maxAgeSeconds);

@@ -3,7 +3,7 @@
 #include "line_page.h"
 #include "monitor_database.h"
 #include "monitor_options.h"
-#include "stop_signals.h"
+#include "simulator_signals.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

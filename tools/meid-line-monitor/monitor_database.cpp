@@ -42,14 +42,9 @@ std::string ConnectMonitor(const MonitorLogin& login)
     return "";
 }
 
-SqlDialect MonitorDialect()
+Dialect MonitorDialect()
 {
-    switch (CurrentDialect()) {
-    case Dialect::kSqlite: return SqlDialect::kSqlite;
-    case Dialect::kPostgresql: return SqlDialect::kPostgresql;
-    case Dialect::kSqlServer: break;
-    }
-    return SqlDialect::kSqlServer;
+    return CurrentDialect();
 }
 
 bool RunMonitorQuery(const MonitorLogin& login, const std::string& query, int columns, ResultRows& rows,

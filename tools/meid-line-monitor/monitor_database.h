@@ -18,7 +18,7 @@ struct MonitorLogin {
 std::string ConnectMonitor(const MonitorLogin& login);
 
 // The dialect of the open connection, by the database's own name.
-SqlDialect MonitorDialect();
+Dialect MonitorDialect();
 
 // Runs a query on the open connection (see QueryRunner); a connection the driver knows to
 // be gone is opened again before the next query.

@@ -53,8 +53,8 @@ int Run(const PoolCommandLine& line)
     int status = 2;
     if (line.command == "show") status = ShowCommand(line);
     if (line.command == "produce") status = ProduceCommand(line);
-    if (line.command == "rework") status = ReworkCommand(*db, line);
-    if (line.command == "withdraw") status = WithdrawCommand(*db, line);
+    if (line.command == "rework") status = ReworkCommand(line);
+    if (line.command == "withdraw") status = WithdrawCommand(line);
     if (line.command == "list") status = ListCommand(line);
     if (line.command == "workorder") status = WorkOrderCommand(line);
     SQLDisConnect();

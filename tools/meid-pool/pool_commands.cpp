@@ -5,9 +5,12 @@
 #include "pool_commands.h"
 
 #include "allocation_progress.h"
+#include "connected_dialect.h"
 #include "meid_text.h"
 #include "pool_boxes.h"
 #include "rework_log.h"
+#include "sql_quoting.h"
+#include "sql_tables.h"
 #include "sqllib.h"
 
 #include <algorithm>
@@ -62,27 +65,13 @@ std::optional<long> PartialBlockEnd(const std::string& product, const std::strin
 {
     MEIDBlockInfoRecord record{};
     int count = 0;
-    const std::string condition = "WHERE M_Project = " + SqlLiteral(product) +
-                                  " AND M_StartMEID = " + SqlLiteral(start) + " AND M_WO = " + SqlLiteral(order);
+    const std::string condition = "WHERE M_Project = " + TextLiteral(product) +
+                                  " AND M_StartMEID = " + TextLiteral(start) + " AND M_WO = " + TextLiteral(order);
     if (SQL_GetMEIDBlockInfoFromSQL(condition.c_str(), &record, 1, &count) != SQLLIB_OK || count != 1)
         return std::nullopt;
     const auto end = CompleteMeid(std::string(record.M_EndMEID, strnlen(record.M_EndMEID, 15)));
     if (!end || end->compare(0, 8, start, 0, 8) != 0) return std::nullopt;
     return MeidSerial(*end);
-}
-
-// A table name as the database quotes it: the dialect follows the form of the server's
-// name, as the station's own statements do.
-std::string QuotedTable(const PoolDatabase& db, const std::string& name)
-{
-    const bool doubleQuotes = db.server.starts_with("sqlite:") || db.server.starts_with("postgresql:");
-    const char close = doubleQuotes ? '"' : ']';
-    std::string quoted(1, doubleQuotes ? '"' : '[');
-    for (char c : name) {
-        quoted += c;
-        if (c == close) quoted += c;
-    }
-    return quoted + close;
 }
 
 int Usage(const std::string& text)
@@ -183,28 +172,20 @@ bool PoolExists(const std::string& product)
     });
 }
 
-// The work orders' table by the form of the server's name: quoted where its case is kept.
-std::string WorkOrdersTable(const std::string& server)
-{
-    if (server.starts_with("sqlite:") || server.starts_with("postgresql:")) return "\"WorkOrders\"";
-    return "[WorkOrders]";
-}
-
-std::string NowIso()
+// The workstation's clock now as a date-time literal of the connected database.
+std::string NowLiteral()
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
-    char text[24];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
+    return DatetimeLiteral(ConnectedDialect(), local);
 }
 
-// The clause that has the database return no more than rows records, by the form of the
-// server's name (as the station's own statements choose their dialect).
-std::string RowLimit(const std::string& server, int rows)
+// The clause that has the database return no more than rows records, in the connected
+// database's dialect.
+std::string RowLimit(int rows)
 {
-    if (server.starts_with("sqlite:") || server.starts_with("postgresql:")) return " LIMIT " + std::to_string(rows);
+    if (ConnectedDialect() != Dialect::kSqlServer) return " LIMIT " + std::to_string(rows);
     return " OFFSET 0 ROWS FETCH NEXT " + std::to_string(rows) + " ROWS ONLY";
 }
 
@@ -382,7 +363,7 @@ int AllocateCommand(const PoolDatabase& db, const PoolCommandLine& line)
     return 0;
 }
 
-int WithdrawCommand(const PoolDatabase& db, const PoolCommandLine& line)
+int WithdrawCommand(const PoolCommandLine& line)
 {
     const std::string product = Option(line, "--product");
     const std::string order = Option(line, "--wo");
@@ -393,21 +374,21 @@ int WithdrawCommand(const PoolDatabase& db, const PoolCommandLine& line)
     const auto reached = PartialBlockEnd(product, *start, order);
     if (!reached) return Failed("no block of " + product + ", work order " + order + " begins at " + *start);
     const std::string last = MeidOfSerial(start->substr(0, 8), *reached);
-    const std::string range = "M_MEID >= " + SqlLiteral(*start) + " AND M_MEID <= " + SqlLiteral(last);
+    const std::string range = "M_MEID >= " + TextLiteral(*start) + " AND M_MEID <= " + TextLiteral(last);
     MEIDBlockRecord record{};
     int used = 0;
-    if (SQL_GetMEIDBlockFromSQL(product.c_str(), ("WHERE M_MEIDStat <> 0 AND " + range).c_str(), &record, 1, &used) !=
-        SQLLIB_OK)
+    if (SQL_GetMEIDBlockFromSQL(product.c_str(), ("WHERE " + PoolStatusIsNot(kPoolFree) + " AND " + range).c_str(),
+                                &record, 1, &used) != SQLLIB_OK)
         return Failed("reading the pool of " + product + " failed");
     // An MEID taken or produced may be in a handset: its row, and so the block, stays.
     if (used > 0)
         return Failed(std::to_string(used) + " MEIDs of the block " + *start + " .. " + last +
                       " are taken or produced already: the block can not be withdrawn");
-    const std::string pool = QuotedTable(db, "MEIDBlock_" + product);
-    const std::string blocks = QuotedTable(db, "BlockInfo");
-    if (SQL_RunSQLInstance(
-            ("DELETE FROM " + pool + " WHERE M_MEIDStat = 0 AND M_Project = " + SqlLiteral(product) + " AND " + range)
-                .c_str()) != SQLLIB_OK)
+    const std::string pool = QuotedTable(ConnectedDialect(), SqlTable::kPool, product);
+    const std::string blocks = QuotedTable(ConnectedDialect(), SqlTable::kBlockInfo);
+    if (SQL_RunSQLInstance(("DELETE FROM " + pool + " WHERE " + PoolStatusIs(kPoolFree) +
+                            " AND M_Project = " + TextLiteral(product) + " AND " + range)
+                               .c_str()) != SQLLIB_OK)
         return Failed("deleting the block's free MEIDs failed");
     int left = 0;
     if (SQL_GetMEIDBlockFromSQL(product.c_str(), ("WHERE " + range).c_str(), &record, 1, &left) != SQLLIB_OK)
@@ -415,8 +396,8 @@ int WithdrawCommand(const PoolDatabase& db, const PoolCommandLine& line)
     if (left > 0)
         return Failed(std::to_string(left) +
                       " MEIDs of the block were taken meanwhile: they and the block record stay");
-    if (SQL_RunSQLInstance(("DELETE FROM " + blocks + " WHERE M_Project = " + SqlLiteral(product) +
-                            " AND M_StartMEID = " + SqlLiteral(*start) + " AND M_WO = " + SqlLiteral(order))
+    if (SQL_RunSQLInstance(("DELETE FROM " + blocks + " WHERE M_Project = " + TextLiteral(product) +
+                            " AND M_StartMEID = " + TextLiteral(*start) + " AND M_WO = " + TextLiteral(order))
                                .c_str()) != SQLLIB_OK)
         return Failed("deleting the block record failed");
     std::printf("Withdrew the block %s .. %s of product %s, work order %s: its MEIDs are no longer in the pool\n",
@@ -431,17 +412,16 @@ int ShowCommand(const PoolCommandLine& line)
     if (!PoolExists(product)) return Failed("no pool for product " + product);
     struct Status {
         const char* name;
-        const char* condition;
+        PoolStatus status;
     };
-    static const Status statuses[] = {{"free", "WHERE M_MEIDStat = 0"},
-                                      {"taken", "WHERE M_MEIDStat = 1"},
-                                      {"produced", "WHERE M_MEIDStat = 2"},
-                                      {"in use already", "WHERE M_MEIDStat = 9"},
-                                      {"total", ""}};
+    static constexpr Status statuses[] = {
+        {"free", kPoolFree}, {"taken", kPoolTaken}, {"produced", kPoolProduced}, {"in use already", kPoolInUse}};
     int counts[5] = {};
     for (int i = 0; i < 5; ++i) {
+        // The last count is the whole pool's.
+        const std::string condition = i < 4 ? "WHERE " + PoolStatusIs(statuses[i].status) : "";
         MEIDBlockRecord record{};
-        if (SQL_GetMEIDBlockFromSQL(product.c_str(), statuses[i].condition, &record, 1, &counts[i]) != SQLLIB_OK)
+        if (SQL_GetMEIDBlockFromSQL(product.c_str(), condition.c_str(), &record, 1, &counts[i]) != SQLLIB_OK)
             return Failed("reading the pool of " + product + " failed");
     }
     std::printf("Pool of %s\n", product.c_str());
@@ -451,7 +431,7 @@ int ShowCommand(const PoolCommandLine& line)
     std::printf("  %-16s %10d\n", "total", counts[4]);
 
     std::string condition =
-        "WHERE M_Project = " + SqlLiteral(product) + " ORDER BY M_AllocatedTime DESC, M_StartMEID DESC";
+        "WHERE M_Project = " + TextLiteral(product) + " ORDER BY M_AllocatedTime DESC, M_StartMEID DESC";
     int count = 0;
     std::printf("Blocks of %s, newest first\n%s", product.c_str(), kBlockHeading);
     if (!EachRecord<MEIDBlockInfoRecord>(
@@ -506,7 +486,7 @@ int NoOtherHolder(const std::string& product, const std::string& meid, const std
 // An MEID that a handset may hold (produced, in use already, or recorded) is returned
 // only when the engineer names the handset that no longer holds it; a free one is not
 // returned again. Every rework leaves its row in the rework log before the pool changes.
-int ReworkCommand(const PoolDatabase& db, const PoolCommandLine& line)
+int ReworkCommand(const PoolCommandLine& line)
 {
     std::string product;
     auto meid = OneMeid(line, product);
@@ -514,7 +494,7 @@ int ReworkCommand(const PoolDatabase& db, const PoolCommandLine& line)
     const std::string erased = Option(line, "--handset-erased");
     MEIDBlockRecord row{};
     int rows = 0;
-    const std::string sameMeid = SqlLiteral(*meid);
+    const std::string sameMeid = TextLiteral(*meid);
     const std::string poolCondition = PoolMeidCondition(*meid);
     if (SQL_GetMEIDBlockFromSQL(product.c_str(), poolCondition.c_str(), &row, 1, &rows) != SQLLIB_OK)
         return Failed("reading the pool of " + product + " failed");
@@ -530,8 +510,9 @@ int ReworkCommand(const PoolDatabase& db, const PoolCommandLine& line)
     if (SQL_GetProjectFromSQL(product.c_str(), recordCondition.c_str(), &record, 1, &records) != SQLLIB_OK)
         return Failed("reading the production records of " + product + " failed");
 
-    if (row.MEIDStat == 0 && records == 0) return Failed("MEID " + *meid + " of " + product + " is already free");
-    const bool inHandset = row.MEIDStat != 1 || records > 0; // a scanned MEID too (-1)
+    if (row.MEIDStat == kPoolFree && records == 0)
+        return Failed("MEID " + *meid + " of " + product + " is already free");
+    const bool inHandset = row.MEIDStat != kPoolTaken || records > 0; // a scanned MEID too (-1)
     const std::string holder = records > 0 ? record.M_SN : row.M_SN;
     if (inHandset && erased.empty())
         return Failed("MEID " + *meid + " of " + product + " has status " + std::to_string(row.MEIDStat) +
@@ -543,7 +524,7 @@ int ReworkCommand(const PoolDatabase& db, const PoolCommandLine& line)
     if (int status = NoOtherHolder(product, *meid, erased); status != 0) return status;
 
     if (SQL_CreateTable(product.c_str()) != SQLLIB_OK ||
-        !LogRework({product, *meid, row.MEIDStat, erased, Option(line, "--reason")}, db.server))
+        !LogRework({product, *meid, row.MEIDStat, erased, Option(line, "--reason")}))
         return Failed("writing the rework log failed; " + *meid + " is left as it was");
     int result = SQLReworkMEID(meid->c_str(), product.c_str());
     if (result == SQLLIB_REWORK_DELETE_FAILED)
@@ -557,7 +538,6 @@ int ListCommand(const PoolCommandLine& line)
 {
     if (line.arguments.size() != 1) return Usage("list needs one of " + ListedNames(", "));
     const std::string product = Option(line, "--product");
-    const std::string server = line.options.count("--server") != 0 ? Option(line, "--server") : PoolDatabase{}.server;
     int limit = 20;
     if (const std::string text = Option(line, "--limit"); !text.empty()) {
         char* end = nullptr;
@@ -583,13 +563,13 @@ int ListCommand(const PoolCommandLine& line)
                 return Usage(std::string(filter.option) + " must be a number");
             literal = std::to_string(number);
         } else {
-            literal = SqlLiteral(value);
+            literal = TextLiteral(value);
         }
         where += (where.empty() ? "WHERE " : " AND ") + std::string(filter.column) + " = " + literal;
     }
     // One record more than shown tells whether more match, and the database returns no more.
     const std::string condition =
-        where + (where.empty() ? "" : " ") + "ORDER BY " + kind->order + RowLimit(server, limit + 1);
+        where + (where.empty() ? "" : " ") + "ORDER BY " + kind->order + RowLimit(limit + 1);
     std::fputs(kind->heading, stdout);
     int count = 0;
     if (!kind->each(product, condition, limit, count)) return Failed("reading the records failed");
@@ -618,15 +598,14 @@ int WorkOrderCommand(const PoolCommandLine& line)
     if (SQL_CreateTable(product.c_str()) != SQLLIB_OK) return Failed("making the tables of " + product + " failed");
     WorkOrderRecord found{};
     int existing = 0;
-    const std::string same = "WHERE WO_ID = " + SqlLiteral(order);
+    const std::string same = "WHERE WO_ID = " + TextLiteral(order);
     if (SQL_GetWorkOrdersFromSQL(same.c_str(), &found, 1, &existing) != SQLLIB_OK)
         return Failed("reading the work orders failed");
     if (existing > 0) return Failed("the work order " + order + " exists already");
-    const std::string server = line.options.count("--server") != 0 ? Option(line, "--server") : PoolDatabase{}.server;
-    const std::string statement = "INSERT INTO " + WorkOrdersTable(server) +
+    const std::string statement = "INSERT INTO " + QuotedTable(ConnectedDialect(), SqlTable::kWorkOrders) +
                                   " (WO_ID, WO_Model, WO_Project, WO_CountTotal, WO_CountNow, WO_Datetime) VALUES (" +
-                                  SqlLiteral(order) + ", " + SqlLiteral(model) + ", " + SqlLiteral(product) + ", " +
-                                  std::to_string(count) + ", 0, " + SqlLiteral(NowIso()) + ")";
+                                  TextLiteral(order) + ", " + TextLiteral(model) + ", " + TextLiteral(product) + ", " +
+                                  std::to_string(count) + ", 0, " + NowLiteral() + ")";
     if (SQL_RunSQLInstance(statement.c_str()) != SQLLIB_OK) return Failed("adding the work order " + order + " failed");
     std::printf("Work order %s of product %s added: %ld handsets%s%s\n", order.c_str(), product.c_str(), count,
                 model.empty() ? "" : ", model ", model.c_str());

@@ -9,9 +9,9 @@
 int AllocateCommand(const PoolDatabase& db, const PoolCommandLine& line);
 // A block interrupted before it was whole: the free MEIDs of its recorded part and its
 // block record deleted, when none of them is taken or produced.
-int WithdrawCommand(const PoolDatabase& db, const PoolCommandLine& line);
+int WithdrawCommand(const PoolCommandLine& line);
 int ShowCommand(const PoolCommandLine& line);
 int ProduceCommand(const PoolCommandLine& line);
-int ReworkCommand(const PoolDatabase& db, const PoolCommandLine& line);
+int ReworkCommand(const PoolCommandLine& line);
 int ListCommand(const PoolCommandLine& line);
 int WorkOrderCommand(const PoolCommandLine& line);

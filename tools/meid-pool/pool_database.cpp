@@ -3,6 +3,7 @@
 
 #include "meid_text.h"
 #include "pool_options.h"
+#include "sql_quoting.h"
 #include "sqllib.h"
 
 #include <cstdio>
@@ -22,7 +23,7 @@ std::optional<std::string> CompleteMeid(const std::string& text)
 std::string PoolMeidCondition(const std::string& meid)
 {
     std::string list;
-    for (const std::string& form : MeidCaseForms(meid)) list += (list.empty() ? "" : ", ") + SqlLiteral(form);
+    for (const std::string& form : MeidCaseForms(meid)) list += (list.empty() ? "" : ", ") + TextLiteral(form);
     return "WHERE M_MEID IN (" + list + ")";
 }
 

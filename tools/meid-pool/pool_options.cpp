@@ -167,13 +167,3 @@ std::string PoolVersion()
 {
     return "meid-pool " MEID_VERSION "\n";
 }
-
-std::string SqlLiteral(const std::string& value)
-{
-    std::string literal = "'";
-    for (char c : value) {
-        literal += c;
-        if (c == '\'') literal += '\'';
-    }
-    return literal + "'";
-}

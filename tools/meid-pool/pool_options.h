@@ -29,6 +29,3 @@ bool IsPoolCommand(const std::string& command);
 // The options command takes (with the database options every command takes); the first
 // one given that it does not take, or empty.
 std::string UnknownOption(const PoolCommandLine& line);
-
-// value as an SQL string literal: in single quotes, quotes doubled.
-std::string SqlLiteral(const std::string& value);

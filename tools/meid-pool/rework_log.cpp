@@ -2,7 +2,9 @@
 // when there is one.
 #include "rework_log.h"
 
-#include "pool_options.h"
+#include "connected_dialect.h"
+#include "sql_quoting.h"
+#include "sql_tables.h"
 #include "sqllib.h"
 
 #include <pwd.h>
@@ -43,23 +45,21 @@ std::string Now()
 // Quoted (single quotes doubled) and cut to the column's width.
 std::string Value(const std::string& text, std::size_t width)
 {
-    return SqlLiteral(text.substr(0, width));
+    return TextLiteral(text.substr(0, width));
 }
 
 } // namespace
 
-std::string ReworkLogStatement(const ReworkEntry& entry, const std::string& server)
+std::string ReworkLogStatement(Dialect dialect, const ReworkEntry& entry)
 {
-    const bool sqlServer = server.rfind("sqlite:", 0) != 0 && server.rfind("postgresql:", 0) != 0;
-    const std::string table = sqlServer ? "[ReworkLog]" : "\"ReworkLog\"";
-    return "INSERT INTO " + table +
+    return "INSERT INTO " + QuotedTable(dialect, SqlTable::kReworkLog) +
            " (L_Project, L_MEID, L_Status, L_SN, L_User, L_Host, L_Datetime, L_Reason) VALUES (" +
            Value(entry.product, 36) + ", " + Value(entry.meid, 15) + ", " + std::to_string(entry.status) + ", " +
            Value(entry.serial, 50) + ", " + Value(Login(), 64) + ", " + Value(Host(), 64) + ", " + Value(Now(), 30) +
            ", " + Value(entry.reason, 200) + ")";
 }
 
-bool LogRework(const ReworkEntry& entry, const std::string& server)
+bool LogRework(const ReworkEntry& entry)
 {
-    return SQL_RunSQLInstance(ReworkLogStatement(entry, server).c_str()) == SQLLIB_OK;
+    return SQL_RunSQLInstance(ReworkLogStatement(ConnectedDialect(), entry).c_str()) == SQLLIB_OK;
 }

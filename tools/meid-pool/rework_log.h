@@ -3,6 +3,8 @@
 // which handset the engineer stated no longer holds it, and why.
 #pragma once
 
+#include "sql_dialect.h"
+
 #include <string>
 
 struct ReworkEntry {
@@ -14,10 +16,9 @@ struct ReworkEntry {
 };
 
 // The INSERT of entry's row, made by whoever runs the tool on this workstation now (every
-// value a quoted literal), for the database server names (the table quoted as its
-// dialect quotes it).
-std::string ReworkLogStatement(const ReworkEntry& entry, const std::string& server);
+// value a quoted literal), in the dialect of the database.
+std::string ReworkLogStatement(Dialect dialect, const ReworkEntry& entry);
 
 // Adds entry's row through the library's statement runner; false when it failed (after
 // the library's box).
-bool LogRework(const ReworkEntry& entry, const std::string& server);
+bool LogRework(const ReworkEntry& entry);

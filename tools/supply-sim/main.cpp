@@ -1,7 +1,7 @@
 // supply-sim: a simulated programmable supply with a handset behind its outputs, behind
 // one front end (a SCPI socket, VXI-11, a Prologix controller, a USBTMC-like device), until
 // SIGINT or SIGTERM; SIGUSR1 unplugs it and SIGUSR2 plugs it in again.
-#include "stop_signals.h"
+#include "simulator_signals.h"
 #include "supply_simulator.h"
 
 #include <algorithm>

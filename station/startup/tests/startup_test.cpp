@@ -4,6 +4,7 @@
 #include "startup.h"
 
 #include "config_panel.h"
+#include "connected_dialect.h"
 #include "counters.h"
 #include "cycle_state.h"
 #include "main_window.h"
@@ -13,6 +14,7 @@
 #include "password_protection.h"
 #include "result_file.h"
 #include "settings.h"
+#include "sql_quoting.h"
 #include "sqllib.h"
 #include "station_driver.h"
 #include "station_files.h"
@@ -617,7 +619,8 @@ struct DatabaseFile {
 bool TableExists(const std::string& server, const std::string& table)
 {
     if (SQLConnect(server.c_str(), "", "", "") != SQLLIB_OK) return false;
-    const bool found = SQL_RunSQLInstance(("SELECT * FROM \"" + table + "\"").c_str()) == SQLLIB_OK;
+    const bool found =
+        SQL_RunSQLInstance(("SELECT * FROM " + QuoteIdentifier(ConnectedDialect(), table)).c_str()) == SQLLIB_OK;
     SQLDisConnect();
     return found;
 }

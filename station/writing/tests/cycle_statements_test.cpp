@@ -45,7 +45,7 @@ CycleRecord Record()
 
 TEST(CycleStatements, RowsAreLiteralsInsertedOnlyWhenTheirKeyIsMissing)
 {
-    const std::vector<std::string> pg = CycleRowStatements(SqlDialect::kPostgresql, Record());
+    const std::vector<std::string> pg = CycleRowStatements(Dialect::kPostgresql, Record());
     ASSERT_EQ(pg.size(), 2u); // the measurement first, then the cycle
     EXPECT_EQ(pg[0].rfind("INSERT INTO \"Measurements_DE\"\"MO]\" (X_Cycle, X_Step,", 0), 0u) << pg[0];
     EXPECT_NE(pg[0].find("'12''AF'"), std::string::npos);
@@ -58,14 +58,14 @@ TEST(CycleStatements, RowsAreLiteralsInsertedOnlyWhenTheirKeyIsMissing)
     EXPECT_NE(pg[1].find("'Off current test (500 u) ErrCode=ES03', 'ES03'"), std::string::npos) << pg[1];
     EXPECT_NE(pg[1].find("WHERE NOT EXISTS (SELECT 1 FROM \"Cycles_DE\"\"MO]\" WHERE C_ID = "), std::string::npos);
 
-    const std::vector<std::string> ms = CycleRowStatements(SqlDialect::kSqlServer, Record());
+    const std::vector<std::string> ms = CycleRowStatements(Dialect::kSqlServer, Record());
     EXPECT_EQ(ms[1].rfind("INSERT INTO [Cycles_DE\"MO]]] (C_ID,", 0), 0u) << ms[1];
     EXPECT_NE(ms[1].find("'2026-01-01T00:00:00'"), std::string::npos) << ms[1];
 }
 
 TEST(CycleStatements, TablesAndIndexesAreMadeOnlyWhereMissing)
 {
-    const std::vector<std::string> lite = CycleTableStatements(SqlDialect::kSqlite, "DEMO");
+    const std::vector<std::string> lite = CycleTableStatements(Dialect::kSqlite, "DEMO");
     ASSERT_EQ(lite.size(), 7u);
     EXPECT_EQ(lite[0].rfind("CREATE TABLE IF NOT EXISTS \"Cycles_DEMO\" (C_ID nvarchar(32), ", 0), 0u) << lite[0];
     EXPECT_NE(lite[0].find("PRIMARY KEY (C_ID)"), std::string::npos);
@@ -73,13 +73,14 @@ TEST(CycleStatements, TablesAndIndexesAreMadeOnlyWhereMissing)
     EXPECT_EQ(lite[5], "CREATE INDEX IF NOT EXISTS \"Measurements_DEMO_X_SN\" ON \"Measurements_DEMO\" (X_SN)");
     EXPECT_EQ(lite[6],
               "CREATE INDEX IF NOT EXISTS \"Cycles_DEMO_C_SN_C_StartMs\" ON \"Cycles_DEMO\" (C_SN, C_StartMs, C_ID)");
-    const std::vector<std::string> pg = CycleTableStatements(SqlDialect::kPostgresql, "DEMO");
+    const std::vector<std::string> pg = CycleTableStatements(Dialect::kPostgresql, "DEMO");
     EXPECT_NE(pg[3].find("X_Value double precision"), std::string::npos) << pg[3];
     EXPECT_NE(pg[3].find("X_Datetime timestamp"), std::string::npos) << pg[3];
-    const std::vector<std::string> ms = CycleTableStatements(SqlDialect::kSqlServer, "DEMO");
-    EXPECT_EQ(ms[0].rfind("IF OBJECT_ID('Cycles_DEMO', 'U') IS NULL CREATE TABLE [Cycles_DEMO] (", 0), 0u) << ms[0];
-    EXPECT_EQ(ms[2].rfind("IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = 'Cycles_DEMO_C_SN' AND object_id = "
-                          "OBJECT_ID('Cycles_DEMO')) CREATE INDEX [Cycles_DEMO_C_SN] ON [Cycles_DEMO] (C_SN)",
+    const std::vector<std::string> ms = CycleTableStatements(Dialect::kSqlServer, "DEMO");
+    // OBJECT_ID takes the quoted name: it reads a bare name with a dot as a schema's table.
+    EXPECT_EQ(ms[0].rfind("IF OBJECT_ID('[Cycles_DEMO]', 'U') IS NULL CREATE TABLE [Cycles_DEMO] (", 0), 0u) << ms[0];
+    EXPECT_EQ(ms[2].rfind("IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'Cycles_DEMO_C_SN' AND object_id = "
+                          "OBJECT_ID('[Cycles_DEMO]')) CREATE INDEX [Cycles_DEMO_C_SN] ON [Cycles_DEMO] (C_SN)",
                           0),
               0u)
         << ms[2];

@@ -9,6 +9,7 @@
 #include "meid_text.h"
 #include "panel.h"
 #include "panel_widgets.h"
+#include "sql_quoting.h"
 #include "sqllib.h"
 #include "station_database.h"
 #include "station_statements.h"
@@ -88,7 +89,10 @@ protected:
     const std::string& Product() { return bench_.Station().Product(); }
     std::string LabelFile() const { return (bench_.ProgramDir() / "label.out").string(); }
     bool Sqlite() const { return GetParam() == Backend::kSqlite; }
-    std::string Table(const std::string& base) { return "\"" + base + Product() + "\""; }
+    std::string Table(const std::string& base)
+    {
+        return QuoteIdentifier(Sqlite() ? Dialect::kSqlite : Dialect::kPostgresql, base + Product());
+    }
 
     void Connect()
     {
@@ -127,8 +131,8 @@ protected:
 
     void Record(const std::string& meid15, const std::string& sn)
     {
-        Run({"INSERT INTO " + Table("Project_") + " (M_IMEIMEID, M_SN) VALUES (" + Literal(meid15) + ", " +
-             Literal(sn) + ")"});
+        Run({"INSERT INTO " + Table("Project_") + " (M_IMEIMEID, M_SN) VALUES (" + TextLiteral(meid15) + ", " +
+             TextLiteral(sn) + ")"});
     }
 
     // The pool row of an MEID of fourteen digits; nullopt when the pool lacks it.
@@ -137,7 +141,7 @@ protected:
         Connect();
         MEIDBlockRecord row{};
         int n = 0;
-        const std::string where = "WHERE M_MEID = " + Literal(Meid15(meid));
+        const std::string where = "WHERE M_MEID = " + TextLiteral(Meid15(meid));
         EXPECT_EQ(SQL_GetMEIDBlockFromSQL(Product().c_str(), where.c_str(), &row, 1, &n), SQLLIB_OK);
         SQLDisConnect();
         return n == 1 ? std::optional<MEIDBlockRecord>(row) : std::nullopt;
@@ -162,8 +166,8 @@ protected:
     // included) with its status.
     void AddOldPoolRow(const std::string& meid15, int status)
     {
-        Run({"INSERT INTO " + Table("MEIDBlock_") + " (M_Project, M_MEID, M_MEIDStat) VALUES (" + Literal(Product()) +
-             ", " + Literal(meid15) + ", " + std::to_string(status) + ")"});
+        Run({"INSERT INTO " + Table("MEIDBlock_") + " (M_Project, M_MEID, M_MEIDStat) VALUES (" +
+             TextLiteral(Product()) + ", " + TextLiteral(meid15) + ", " + std::to_string(status) + ")"});
     }
 
     // Another empty handset, its serial number ending in last.
@@ -207,7 +211,7 @@ protected:
 
     int ReworkTables()
     {
-        const std::string name = Literal("Rework_" + Product());
+        const std::string name = TextLiteral("Rework_" + Product());
         return Count(Sqlite() ? "sqlite_master WHERE type = 'table' AND name = " + name
                               : "information_schema.tables WHERE table_name = " + name);
     }
@@ -216,13 +220,13 @@ protected:
 
     void AddReworkRow(const std::string& meid15, int status)
     {
-        Run({"INSERT INTO " + Table("Rework_") + " (R_Value, R_Status) VALUES (" + Literal(meid15) + ", " +
+        Run({"INSERT INTO " + Table("Rework_") + " (R_Value, R_Status) VALUES (" + TextLiteral(meid15) + ", " +
              std::to_string(status) + ")"});
     }
 
     int ReworkRows(const std::string& meid15, int status)
     {
-        return Count(Table("Rework_") + " WHERE R_Value = " + Literal(meid15) +
+        return Count(Table("Rework_") + " WHERE R_Value = " + TextLiteral(meid15) +
                      " AND R_Status = " + std::to_string(status));
     }
 
@@ -491,7 +495,7 @@ TEST_P(FailedWriteGivesTheMeidBackOnlyWhenTheHandsetShowsItDoesNotHoldIt, HangsA
 TEST_P(DatabaseWriteTest, MeidOfAHandsetIsNeverGivenBackToThePool)
 {
     AllocatePool(kFirst, kSecond);
-    Run({"UPDATE " + Table("MEIDBlock_") + " SET M_MEIDStat = 2 WHERE M_MEID = " + Literal(Meid15(kFirst))});
+    Run({"UPDATE " + Table("MEIDBlock_") + " SET M_MEIDStat = 2 WHERE M_MEID = " + TextLiteral(Meid15(kFirst))});
     bench_.Handset().SetMeid(kFirst);
     Record(Meid15(kThird), kSn);
     std::vector<std::string> rows;
@@ -617,7 +621,7 @@ TEST_P(DatabaseWriteTest, LetterCaseNeverMakesOneMeidTwo)
     EXPECT_EQ(InHandset(), "none");
     EXPECT_EQ(Records()[0], Meid15(kFirst) + "|" + kSn) << "recorded in upper case";
     EXPECT_EQ(Status(kFirst), 2);
-    EXPECT_EQ(Count(Table("MEIDBlock_") + " WHERE M_MEID = " + Literal(Meid15(old)) + " AND M_MEIDStat = 2"), 1);
+    EXPECT_EQ(Count(Table("MEIDBlock_") + " WHERE M_MEID = " + TextLiteral(Meid15(old)) + " AND M_MEIDStat = 2"), 1);
 }
 
 // A pool holding one MEID twice, in two letter cases (allocated again in the other case
@@ -632,8 +636,8 @@ TEST_P(DatabaseWriteTest, MeidThePoolHoldsInTwoLetterCasesIsNeverHandedOut)
     ASSERT_EQ(bench_.RunOperator([&] { StartCycle(""); }), 0);
     EXPECT_EQ(verdicts_, (std::vector<std::string>{"PASS"}));
     EXPECT_EQ(InHandset(), kSecond);
-    EXPECT_EQ(Count(Table("MEIDBlock_") + " WHERE M_MEID = " + Literal("a" + twin.substr(1)) + " AND M_MEIDStat = 9"),
-              1);
+    EXPECT_EQ(
+        Count(Table("MEIDBlock_") + " WHERE M_MEID = " + TextLiteral("a" + twin.substr(1)) + " AND M_MEIDStat = 9"), 1);
 }
 
 // An MEID the station found in a handset never stays free, whatever the check of the
@@ -896,7 +900,7 @@ TEST_P(DatabaseWriteTest, ReservedMeidPassesTheRetestOfItsHandset)
 TEST_P(DatabaseWriteTest, AnotherProductsMeidIsRefused)
 {
     const std::string other = Product() + "B";
-    const SqlDialect dialect = Sqlite() ? SqlDialect::kSqlite : SqlDialect::kPostgresql;
+    const Dialect dialect = Sqlite() ? Dialect::kSqlite : Dialect::kPostgresql;
     const std::string meid = Meid15(kFirst);
     const std::string otherRecords = "\"Project_" + other + "\"";
     Connect();
@@ -920,7 +924,7 @@ TEST_P(DatabaseWriteTest, AnotherProductsMeidIsRefused)
          nullptr,
          {"MEID dumplicated|FAIL"}},
         {"recorded for the other product with this handset in lower case",
-         {"INSERT INTO " + otherRecords + " (M_IMEIMEID, M_SN) VALUES ('a" + meid.substr(1) + "', " + Literal(kSn) +
+         {"INSERT INTO " + otherRecords + " (M_IMEIMEID, M_SN) VALUES ('a" + meid.substr(1) + "', " + TextLiteral(kSn) +
           ")"},
          "0",
          kFirst.c_str(),
@@ -931,8 +935,8 @@ TEST_P(DatabaseWriteTest, AnotherProductsMeidIsRefused)
          kFirst.c_str(),
          {"MEID( " + meid + ")Check dumplication，ErrCode=31|FAIL"}},
         {"taken from the other product's pool",
-         {"INSERT INTO \"MEIDBlock_" + other + "\" (M_Project, M_MEID, M_MEIDStat) VALUES (" + Literal(other) + ", '" +
-          meid + "', 1)"},
+         {"INSERT INTO \"MEIDBlock_" + other + "\" (M_Project, M_MEID, M_MEIDStat) VALUES (" + TextLiteral(other) +
+          ", '" + meid + "', 1)"},
          "0",
          nullptr,
          {"MEID dumplicated|FAIL"}},

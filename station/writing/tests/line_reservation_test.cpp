@@ -2,6 +2,7 @@
 // of its own on one SQLite file and on PostgreSQL: exactly one of them may write it, every
 // other one is refused, and the line's reservation table holds the winner's reservation.
 #include "meid.h"
+#include "sql_quoting.h"
 #include "sqllib.h"
 #include "station_database.h"
 
@@ -108,7 +109,7 @@ TEST_P(LineReservationTest, StationsOfTwoProductsReservingOneMeidAtOnceOneWins)
         const std::string meid15 = std::string(meid) + static_cast<char>(CalMEIDChecksum(meid));
         const std::string condition = "WHERE 1 = 0 UNION ALL SELECT NULL, S_Project, S_SN, NULL, NULL, NULL, NULL, "
                                       "NULL FROM \"MEIDReserve\" WHERE S_MEID = " +
-                                      Literal(meid15);
+                                      TextLiteral(meid15);
         EXPECT_EQ(SQL_GetMEIDBlockInfoFromSQL(condition.c_str(), &row, 1, &rows), SQLLIB_OK);
         SQLDisConnect();
         ASSERT_EQ(rows, 1);

@@ -4,6 +4,7 @@
 // reserves the MEID for the serial number as the scanned mode does before its write,
 // checks it again as that mode does, and prints the check's result. Exits 0 once it
 // printed it, 1 when it could not connect.
+#include "connected_dialect.h"
 #include "meid.h"
 #include "sqllib.h"
 #include "station_statements.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
     char meid[16] = {};
     std::string(argv[6]).copy(meid, 14);
     meid[14] = static_cast<char>(CalMEIDChecksum(meid));
-    const std::string reserve = ReserveStatement(DialectOfServerName(argv[1]), argv[5], meid, argv[7], "t");
+    const std::string reserve = ReserveStatement(ConnectedDialect(), argv[5], meid, argv[7], "t");
     const int reserved = SQL_RunSQLInstance(reserve.c_str());
     std::string serial = argv[7];
     const int checked = SQLCheckDuplicate(meid, serial.data(), argv[5]);

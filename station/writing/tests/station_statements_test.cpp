@@ -6,42 +6,25 @@
 
 namespace {
 
-TEST(StationStatements, DialectOfTheServerName)
-{
-    EXPECT_EQ(DialectOfServerName("sqlite:line.db"), SqlDialect::kSqlite);
-    EXPECT_EQ(DialectOfServerName("postgresql:[::1]:5433"), SqlDialect::kPostgresql);
-    EXPECT_EQ(DialectOfServerName("odbc:line"), SqlDialect::kSqlServer);
-    EXPECT_EQ(DialectOfServerName("db01\\LINE"), SqlDialect::kSqlServer);
-}
-
-TEST(StationStatements, QuotesTablesAndLiterals)
-{
-    EXPECT_EQ(TextLiteral("O'Brien''"), "'O''Brien'''''");
-    EXPECT_EQ(TextLiteral(""), "''");
-    EXPECT_EQ(QuotedTable(SqlDialect::kSqlServer, "Project_", "A]B\"C"), "[Project_A]]B\"C]");
-    EXPECT_EQ(QuotedTable(SqlDialect::kPostgresql, "Project_", "A]B\"C"), "\"Project_A]B\"\"C\"");
-    EXPECT_EQ(QuotedTable(SqlDialect::kSqlite, "Rework_", "P"), "\"Rework_P\"");
-}
-
 TEST(StationStatements, EachStatementInEachDialect)
 {
     // A pool row is found in either case of its manufacturer code's letters.
-    EXPECT_EQ(PoolStatusStatement(SqlDialect::kSqlServer, "P]1", "a00000000023299", 9),
+    EXPECT_EQ(PoolStatusStatement(Dialect::kSqlServer, "P]1", "a00000000023299", kPoolInUse),
               "UPDATE [MEIDBlock_P]]1] SET M_MEIDStat = 9 WHERE M_MEID IN ('A00000000023299', 'a00000000023299')");
-    EXPECT_EQ(PoolInUseStatement(SqlDialect::kSqlite, "P", "100000000000005", "SN'123456789012345678901", true),
+    EXPECT_EQ(PoolInUseStatement(Dialect::kSqlite, "P", "100000000000005", "SN'123456789012345678901", true),
               "UPDATE \"MEIDBlock_P\" SET M_MEIDStat = 9, M_SN = 'SN''12345678901234567' WHERE M_MEID IN "
               "('100000000000005') AND M_MEIDStat IN (0, 1)");
     // One reservation table for the whole line, the product a value in it.
-    EXPECT_EQ(ReserveStatement(SqlDialect::kPostgresql, "P'", "a00000000023299", "S'N", "t"),
+    EXPECT_EQ(ReserveStatement(Dialect::kPostgresql, "P'", "a00000000023299", "S'N", "t"),
               "INSERT INTO \"MEIDReserve\" (S_MEID, S_SN, S_Project, S_Datetime) VALUES ('A00000000023299', 'S''N', "
               "'P''', 't') ON CONFLICT (S_MEID) DO NOTHING");
-    EXPECT_EQ(ReserveStatement(SqlDialect::kSqlServer, "P", "A00000000023299", "SN", "t"),
+    EXPECT_EQ(ReserveStatement(Dialect::kSqlServer, "P", "A00000000023299", "SN", "t"),
               "INSERT INTO [MEIDReserve] (S_MEID, S_SN, S_Project, S_Datetime) SELECT 'A00000000023299', 'SN', 'P', "
               "'t' WHERE NOT EXISTS (SELECT 1 FROM [MEIDReserve] WITH (UPDLOCK, HOLDLOCK) WHERE S_MEID = "
               "'A00000000023299')");
     EXPECT_EQ(PoolMeidNotFreeCondition("A00000000023299"),
               "WHERE M_MEID IN ('A00000000023299', 'a00000000023299') AND M_MEIDStat <> 0");
-    EXPECT_EQ(UnreserveStatement(SqlDialect::kSqlServer, "P", "A00000000023299", "S'N"),
+    EXPECT_EQ(UnreserveStatement(Dialect::kSqlServer, "P", "A00000000023299", "S'N"),
               "DELETE FROM [MEIDReserve] WHERE S_MEID = 'A00000000023299' AND S_SN = 'S''N' AND S_Project = 'P'");
     std::tm recorded{};
     recorded.tm_year = 110;
@@ -50,28 +33,26 @@ TEST(StationStatements, EachStatementInEachDialect)
     recorded.tm_hour = 14;
     recorded.tm_min = 32;
     recorded.tm_sec = 5;
-    EXPECT_EQ(ProductionRecordStatement(SqlDialect::kPostgresql, "P\"1", "a00000000023299", "SN'; DROP TABLE x; --",
-                                        recorded),
-              "INSERT INTO \"Project_P\"\"1\" (M_IMEIMEID, M_SN, M_IMEIMEID_Datetime) VALUES ('A00000000023299', "
-              "'SN''; DROP TABLE x; --', '2010-03-08 14:32:05')");
-    EXPECT_EQ(DatetimeLiteral(SqlDialect::kSqlite, recorded), "'2010-03-08 14:32:05'");
-    EXPECT_EQ(DatetimeLiteral(SqlDialect::kSqlServer, recorded), "'2010-03-08T14:32:05'");
-    EXPECT_EQ(ReworkStatement(SqlDialect::kSqlite, "P", "A0'", 1),
+    EXPECT_EQ(
+        ProductionRecordStatement(Dialect::kPostgresql, "P\"1", "a00000000023299", "SN'; DROP TABLE x; --", recorded),
+        "INSERT INTO \"Project_P\"\"1\" (M_IMEIMEID, M_SN, M_IMEIMEID_Datetime) VALUES ('A00000000023299', "
+        "'SN''; DROP TABLE x; --', '2010-03-08 14:32:05')");
+    EXPECT_EQ(ReworkStatement(Dialect::kSqlite, "P", "A0'", 1),
               "UPDATE \"Rework_P\" SET R_Status = 1 WHERE UPPER(R_Value) = 'A0''' AND R_Status = 0");
-    EXPECT_EQ(ReworkStatement(SqlDialect::kSqlServer, "P", "a0", 2),
+    EXPECT_EQ(ReworkStatement(Dialect::kSqlServer, "P", "a0", 2),
               "UPDATE [Rework_P] SET R_Status = 2 WHERE UPPER(R_Value) = 'A0' AND R_Status = 1");
-    for (int step : {0, 3, -1}) EXPECT_EQ(ReworkStatement(SqlDialect::kSqlite, "P", "A0", step), "") << step;
+    for (int step : {0, 3, -1}) EXPECT_EQ(ReworkStatement(Dialect::kSqlite, "P", "A0", step), "") << step;
 }
 
 TEST(StationStatements, ReworkTableLookupTakesTheNameAsAValueOfTheCatalogue)
 {
     const std::string select = "WHERE 1 = 0 UNION ALL SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM ";
-    EXPECT_EQ(ReworkTableCondition(SqlDialect::kSqlServer, "P'1"),
+    EXPECT_EQ(ReworkTableCondition(Dialect::kSqlServer, "P'1"),
               select + "sysobjects WHERE name = 'Rework_P''1' AND type = 'U'");
-    EXPECT_EQ(ReworkTableCondition(SqlDialect::kPostgresql, "P"),
+    EXPECT_EQ(ReworkTableCondition(Dialect::kPostgresql, "P"),
               select + "information_schema.tables WHERE table_schema = current_schema() AND table_name = "
                        "'Rework_P' AND table_type = 'BASE TABLE'");
-    EXPECT_EQ(ReworkTableCondition(SqlDialect::kSqlite, "P"),
+    EXPECT_EQ(ReworkTableCondition(Dialect::kSqlite, "P"),
               select + "sqlite_master WHERE type = 'table' AND name = 'Rework_P'");
 }
 

@@ -21,16 +21,16 @@ TEST(LineQueries, FindsTheProductsOfThePoolAndCycleTables)
 TEST(LineQueries, QuoteTheProductAndLimitTheNewestRowsPerDialect)
 {
     const std::string product = "P\"1]";
-    EXPECT_NE(LastCyclesQuery(SqlDialect::kPostgresql, product, 50).find("FROM \"Cycles_P\"\"1]\""), std::string::npos);
-    EXPECT_NE(LastCyclesQuery(SqlDialect::kSqlServer, product, 50).find("FROM [Cycles_P\"1]]]"), std::string::npos);
-    EXPECT_EQ(LastCyclesQuery(SqlDialect::kSqlServer, product, 50).rfind("SELECT TOP 50 ", 0), 0u);
-    EXPECT_NE(LastCyclesQuery(SqlDialect::kSqlite, product, 50).find(" LIMIT 50"), std::string::npos);
+    EXPECT_NE(LastCyclesQuery(Dialect::kPostgresql, product, 50).find("FROM \"Cycles_P\"\"1]\""), std::string::npos);
+    EXPECT_NE(LastCyclesQuery(Dialect::kSqlServer, product, 50).find("FROM [Cycles_P\"1]]]"), std::string::npos);
+    EXPECT_EQ(LastCyclesQuery(Dialect::kSqlServer, product, 50).rfind("SELECT TOP 50 ", 0), 0u);
+    EXPECT_NE(LastCyclesQuery(Dialect::kSqlite, product, 50).find(" LIMIT 50"), std::string::npos);
     std::tm since{};
     since.tm_year = 126;
     since.tm_mday = 1;
-    EXPECT_NE(StationYieldQuery(SqlDialect::kPostgresql, "A", since).find("CAST('2026-01-01 00:00:00' AS timestamp)"),
+    EXPECT_NE(StationYieldQuery(Dialect::kPostgresql, "A", since).find("CAST('2026-01-01 00:00:00' AS timestamp)"),
               std::string::npos);
-    EXPECT_NE(StationYieldQuery(SqlDialect::kSqlServer, "A", since).find("'2026-01-01T00:00:00'"), std::string::npos);
+    EXPECT_NE(StationYieldQuery(Dialect::kSqlServer, "A", since).find("'2026-01-01T00:00:00'"), std::string::npos);
 }
 
 TEST(LineQueries, ReadCountsInAnyFormAndNothingElse)
@@ -111,13 +111,13 @@ TEST(LineQueries, CountTheWeekAgainOnceItIsOld)
     };
     std::tm now = *DatabaseTime("2026-03-02 10:00:00");
     WeekCache cache;
-    ReadLineView(SqlDialect::kSqlite, now, run, cache, 300);
+    ReadLineView(Dialect::kSqlite, now, run, cache, 300);
     EXPECT_EQ(weekQueries(), 3u);
     now.tm_min = 4;
-    ReadLineView(SqlDialect::kSqlite, now, run, cache, 300);
+    ReadLineView(Dialect::kSqlite, now, run, cache, 300);
     EXPECT_EQ(weekQueries(), 0u);
     now.tm_min = 5;
-    ReadLineView(SqlDialect::kSqlite, now, run, cache, 300);
+    ReadLineView(Dialect::kSqlite, now, run, cache, 300);
     EXPECT_EQ(weekQueries(), 3u);
 }
 

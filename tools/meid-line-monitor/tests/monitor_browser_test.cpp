@@ -7,6 +7,7 @@
 #include "station_line.h"
 
 #include "cycle_statements.h"
+#include "sql_quoting.h"
 #include "sqllib.h"
 
 #include <fcntl.h>
@@ -133,10 +134,7 @@ protected:
         login_ = {database_.server, database_.user, database_.password};
     }
 
-    SqlDialect Dialect() const
-    {
-        return GetParam() == Backend::kSqlite ? SqlDialect::kSqlite : SqlDialect::kPostgresql;
-    }
+    Dialect LineDialect() const { return GetParam() == Backend::kSqlite ? Dialect::kSqlite : Dialect::kPostgresql; }
 
     // The first column of a query through the library's block query; -1 when it failed.
     long long Count(const std::string& select)
@@ -157,12 +155,12 @@ protected:
         midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
         MEIDBlockInfoRecord r{};
         int found = 0;
-        const std::string condition = DayYieldCondition(Dialect(), product_, midnight);
+        const std::string condition = DayYieldCondition(LineDialect(), product_, midnight);
         if (SQL_GetMEIDBlockInfoFromSQL(condition.c_str(), &r, 1, &found) != SQLLIB_OK || found != 1) return {-1};
         return {std::atoll(r.M_WO), std::atoll(r.M_Project), std::atoll(r.M_StartMEID), std::atoll(r.M_EndMEID)};
     }
 
-    std::string Table(const char* base) const { return QuotedTable(Dialect(), base, product_); }
+    std::string Table(const char* base) const { return QuoteIdentifier(LineDialect(), std::string(base) + product_); }
 
     const std::string product_;
     StationDatabase database_;

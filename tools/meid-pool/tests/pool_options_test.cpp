@@ -52,12 +52,6 @@ TEST(PoolOptions, ProductNameOfTheStationsRule)
     EXPECT_TRUE(ParsePoolCommandLine({"show", "--product", std::string(31, 'L')}, error));
 }
 
-TEST(PoolOptions, LiteralsDoubleTheirQuotes)
-{
-    EXPECT_EQ(SqlLiteral("P1"), "'P1'");
-    EXPECT_EQ(SqlLiteral("O'Brien'; DROP TABLE x; --"), "'O''Brien''; DROP TABLE x; --'");
-}
-
 TEST(ProgressTexts, BarAndLines)
 {
     EXPECT_EQ(ProgressBar(0, 1000, 10), "\r[..........]   0%  0/1000");

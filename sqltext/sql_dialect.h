@@ -1,7 +1,8 @@
-// What differs between the databases the library reaches: how an identifier is quoted,
-// the column types, the longest table name, and the statement that creates a table only
-// when the database has none of that name. Chosen from the DBMS name the driver reports.
-// Pure functions over text.
+// What differs between the databases of the line: the column types, the longest table
+// name, and the statement that creates a table only when the database has none of that
+// name. The dialect is chosen by one rule, from the DBMS name the ODBC driver reports for
+// the connection (SQL_DBMS_NAME), whatever the form of the ServerName setting that
+// reached it. Pure functions over text.
 #pragma once
 
 #include <cstddef>
@@ -10,15 +11,11 @@
 
 enum class Dialect { kSqlServer, kPostgresql, kSqlite };
 
-// SQL Server for a name the library does not know: the production database's own.
+// SQL Server for a name this module does not know: the production database's own.
 Dialect DialectOfDbms(std::string_view dbmsName);
 
-// SQL Server: [name] with ] doubled; PostgreSQL and SQLite: "name" with " doubled (SQLite
-// reads no doubled bracket inside [ ]).
-std::string QuoteIdentifier(Dialect dialect, std::string_view name);
-
 // The column type for a SQL Server type of the schema ("nvarchar(50)", "datetime", "bit",
-// "tinyint", "int", "float").
+// "tinyint", "int", "float", "bigint").
 std::string ColumnType(Dialect dialect, std::string_view sqlServerType);
 
 // The longest table name the database keeps whole, in bytes; 0 for no limit. A longer one

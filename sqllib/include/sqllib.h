@@ -46,6 +46,18 @@ SQLLIB_API int SQLConnect(const char* ServerName, const char* DataBase, const ch
 /* Closes the connection. Returns 0, or 81 when there is none or closing it failed. */
 SQLLIB_API int SQLDisConnect(void);
 
+/* The dialect of the database the open connection reached, as the library speaks it: chosen
+   from the DBMS name its ODBC driver reports, whatever the form of ServerName (an odbc:
+   data source included). A program that composes statements for SQL_RunSQLInstance quotes
+   its identifiers by it. SQLLIB_DIALECT_NONE without a connection. */
+enum {
+    SQLLIB_DIALECT_NONE = -1,
+    SQLLIB_DIALECT_SQLSERVER = 0,
+    SQLLIB_DIALECT_POSTGRESQL = 1,
+    SQLLIB_DIALECT_SQLITE = 2
+};
+SQLLIB_API int SQL_GetDialect(void);
+
 /* Runs one statement given as complete text; any result rows are discarded. Returns 0 when
    it ran, -1 when it failed, 94 when there is no memory for a copy of the text. */
 SQLLIB_API int SQL_RunSQLInstance(const char* SQLCommand);

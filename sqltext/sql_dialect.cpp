@@ -1,31 +1,13 @@
 // The three dialects: SQL Server, PostgreSQL and SQLite.
-#include "dialect.h"
+#include "sql_dialect.h"
 
-namespace {
-
-std::string Quoted(std::string_view name, char open, char close)
-{
-    std::string quoted(1, open);
-    for (char c : name) {
-        quoted += c;
-        if (c == close) quoted += close;
-    }
-    quoted += close;
-    return quoted;
-}
-
-} // namespace
+#include "sql_quoting.h"
 
 Dialect DialectOfDbms(std::string_view dbmsName)
 {
     if (dbmsName.find("PostgreSQL") != std::string_view::npos) return Dialect::kPostgresql;
     if (dbmsName.find("SQLite") != std::string_view::npos) return Dialect::kSqlite;
     return Dialect::kSqlServer;
-}
-
-std::string QuoteIdentifier(Dialect dialect, std::string_view name)
-{
-    return dialect == Dialect::kSqlServer ? Quoted(name, '[', ']') : Quoted(name, '"', '"');
 }
 
 std::string ColumnType(Dialect dialect, std::string_view sqlServerType)

@@ -1,5 +1,5 @@
 // Message boxes through the station's StationMessageBox when the process has one.
-#include "message_box.h"
+#include "library_box.h"
 
 #include <dlfcn.h>
 
