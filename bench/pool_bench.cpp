@@ -22,6 +22,8 @@
 // MEID_TEST_POSTGRESQL (host:port, MEID_TEST_POSTGRESQL_USER, _PASSWORD), skipped without.
 //
 //   build/default/bench/pool_bench
+#include "sql_quoting.h"
+#include "sql_tables.h"
 #include "sqllib.h"
 
 #include "row_by_row_insert.h"
@@ -52,7 +54,7 @@ struct Target {
     std::string database;
     std::string user;
     std::string password;
-    std::string quote; // the identifier quote of the database
+    Dialect dialect;
 };
 
 double Seconds(Clock::time_point since)
@@ -74,7 +76,7 @@ bool Run(const std::string& statement)
 
 std::string Table(const Target& t, const std::string& product)
 {
-    return t.quote + "MEIDBlock_" + product + t.quote;
+    return QuotedTable(t.dialect, SqlTable::kPool, product);
 }
 
 // Each pool has a manufacturer code of its own: an MEID is one handset's across all pools.
@@ -138,8 +140,8 @@ double BulkTime(const Target& t, const std::string& product, long count, bool co
                 out << product << ',' << meid << ",0," << time << '\n';
             }
         }
-        const std::string command = "psql -q -v ON_ERROR_STOP=1" + PsqlOptions(t) + " -c '\\copy \"MEIDBlock_" +
-                                    product + "\"" + columns + "FROM " + file + " WITH (FORMAT csv)' >/dev/null";
+        const std::string command = "psql -q -v ON_ERROR_STOP=1" + PsqlOptions(t) + " -c '\\copy " +
+                                    Table(t, product) + columns + "FROM " + file + " WITH (FORMAT csv)' >/dev/null";
         auto start = Clock::now();
         if (std::system(command.c_str()) != 0) return -1;
         return Seconds(start);
@@ -174,7 +176,7 @@ bool DropPoolIndex(const Target& t, const std::string& product)
                    product +
                    "' AND indexdef LIKE '%m_meidstat%' LOOP EXECUTE 'DROP INDEX ' || "
                    "quote_ident(r.indexname); END LOOP; END $$");
-    return Run("DROP INDEX " + t.quote + "FreeMEID_" + product + t.quote);
+    return Run("DROP INDEX " + QuoteIdentifier(t.dialect, "FreeMEID_" + product));
 }
 
 struct Claims {
@@ -327,7 +329,7 @@ double CheckTime(const std::string& product, int count)
 // records production records of product in one statement.
 bool AddRecords(const Target& t, const std::string& product, long records)
 {
-    const std::string table = t.quote + "Project_" + product + t.quote;
+    const std::string table = QuotedTable(t.dialect, SqlTable::kProduction, product);
     const std::string n = std::to_string(records);
     if (t.name == "PostgreSQL")
         return Run("INSERT INTO " + table +
@@ -478,7 +480,7 @@ int main(int argc, char** argv)
     char pattern[] = "/tmp/meid-pool-bench.XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     std::string folder = pattern;
-    bool ok = Bench({"SQLite", "sqlite:" + folder + "/pool.db", "", "", "", "\""}, self.c_str(), folder);
+    bool ok = Bench({"SQLite", "sqlite:" + folder + "/pool.db", "", "", "", Dialect::kSqlite}, self.c_str(), folder);
 
     std::string server = Env("MEID_TEST_POSTGRESQL");
     if (server.empty()) {
@@ -491,7 +493,7 @@ int main(int argc, char** argv)
               "postgres",
               Env("MEID_TEST_POSTGRESQL_USER"),
               Env("MEID_TEST_POSTGRESQL_PASSWORD"),
-              "\""};
+              Dialect::kPostgresql};
     std::string database = "meid_pool_bench_" + std::to_string(getpid());
     if (!Connect(pg) || !Run("CREATE DATABASE " + database)) return 1;
     SQLDisConnect();

@@ -3,6 +3,7 @@
 #include "line_statements.h"
 
 #include "pool_statements.h"
+#include "sql_tables.h"
 
 #include <strings.h>
 
@@ -84,7 +85,7 @@ std::string OldReservationLookup(Dialect dialect, const std::string& table, bool
 std::string PoolRowLookup(Dialect dialect, const std::string& table, std::size_t forms)
 {
     return Head(dialect, kLinePoolRow, "1", "M_SN") + QuoteIdentifier(dialect, table) + " WHERE M_MEID IN " +
-           Markers(forms) + " AND M_MEIDStat <> 0";
+           Markers(forms) + " AND " + PoolStatusIsNot(kPoolFree);
 }
 
 std::string SerialLookup(Dialect dialect, const std::string& table)
