@@ -187,7 +187,8 @@ ProbeSums Sum(const std::vector<std::unique_ptr<ProbeFile>>& probes)
     ProbeSums sums;
     for (const auto& probe : probes) {
         const ProbeCounters* c = probe->Counters();
-        for (int call = 0; call < kProbeCalls; ++call) sums.databaseSeconds += static_cast<double>(c->nanoseconds[call]) / 1e9;
+        for (int call = 0; call < kProbeCalls; ++call)
+            sums.databaseSeconds += static_cast<double>(c->nanoseconds[call]) / 1e9;
         sums.claimSeconds += static_cast<double>(c->nanoseconds[kProbeGetMeid]) / 1e9;
         sums.claimCalls += static_cast<double>(c->calls[kProbeGetMeid]);
         sums.claims += static_cast<double>(c->claims);
@@ -229,8 +230,8 @@ class Run {
 public:
     Run(Backend backend, const LineDatabase& login, int stations, int cycles, std::string probeLibrary,
         pid_t postmaster)
-        : backend_(backend), login_(login), stations_(stations), cycles_(cycles), probeLibrary_(std::move(probeLibrary)),
-          postmaster_(postmaster)
+        : backend_(backend), login_(login), stations_(stations), cycles_(cycles),
+          probeLibrary_(std::move(probeLibrary)), postmaster_(postmaster)
     {
     }
 

@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 ProbeCounters* Counters()
 {
-    static ProbeCounters* counters = [] () -> ProbeCounters* {
+    static ProbeCounters* counters = []() -> ProbeCounters* {
         const char* path = std::getenv("MEID_LINE_PROBE");
         if (path == nullptr) return nullptr;
         const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);

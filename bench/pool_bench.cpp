@@ -140,8 +140,8 @@ double BulkTime(const Target& t, const std::string& product, long count, bool co
                 out << product << ',' << meid << ",0," << time << '\n';
             }
         }
-        const std::string command = "psql -q -v ON_ERROR_STOP=1" + PsqlOptions(t) + " -c '\\copy " +
-                                    Table(t, product) + columns + "FROM " + file + " WITH (FORMAT csv)' >/dev/null";
+        const std::string command = "psql -q -v ON_ERROR_STOP=1" + PsqlOptions(t) + " -c '\\copy " + Table(t, product) +
+                                    columns + "FROM " + file + " WITH (FORMAT csv)' >/dev/null";
         auto start = Clock::now();
         if (std::system(command.c_str()) != 0) return -1;
         return Seconds(start);

@@ -41,8 +41,8 @@ void CheckValue(const std::optional<std::string>& value)
 
 const char* const kSections[] = {"Common", "DEMO", "demo", "VISA"};
 const char* const kKeys[] = {"GPIB_control", "StationNo", "ModelName", "AutoAllocateMEID", "k"};
-const char* const kProductKeys[] = {"ComPort", "SNLength",   "SoftwareVersion", "LineNo", "MFGID",   "GPIBCardNo",
-                                    "GPIB_Address", "SNPrefix", "ServerName",   "UserID", "Password"};
+const char* const kProductKeys[] = {"ComPort",      "SNLength", "SoftwareVersion", "LineNo", "MFGID",   "GPIBCardNo",
+                                    "GPIB_Address", "SNPrefix", "ServerName",      "UserID", "Password"};
 
 void CheckText(std::string_view view, const std::string& setTo)
 {

@@ -47,8 +47,12 @@ namespace instruments {
 InstrumentError error;
 }
 
-void Delay(double) {}
-void MessagePopup(const std::string&, const std::string&) {}
+void Delay(double)
+{
+}
+void MessagePopup(const std::string&, const std::string&)
+{
+}
 bool EnglishTexts()
 {
     return true;

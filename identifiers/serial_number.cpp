@@ -14,8 +14,14 @@ constexpr int kDavrelLength = 18;
 constexpr int kWeights[kSnDigits] = {1, 3, 1, 3, 1, 3, 1, 4, 1, 5, 1, 2, 1, 2, 1, 2};
 
 // ASCII classes, whatever the process's locale: in some locales bytes above 127 are letters.
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlnum(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsAlnum(char c)
+{
+    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Tests the first n characters; a terminator fails every class, so nothing past it is read.
 template <typename Pred>

@@ -5,9 +5,9 @@
 #   run    what the programs need at run time beyond that: what the Debian package
 #          meid-station depends on (the ODBC library and drivers it loads, a font for the
 #          Chinese texts, the Qt, libsodium and CUPS libraries it links);
-#   test   what the tests, fuzzers and benchmarks need (googletest, clang, a CUPS scheduler,
-#          a PostgreSQL server, debootstrap for the package test's fresh root, chromium for
-#          the line monitor's page).
+#   test   what the tests, fuzzers and benchmarks need (googletest, clang and clang-format,
+#          a CUPS scheduler, a PostgreSQL server, debootstrap for the package test's fresh
+#          root, chromium for the line monitor's page).
 #   scripts/install-deps.sh [build] [run] [test]    all three when none is named
 #   scripts/install-deps.sh --list GROUP...          prints the groups' packages, one a line
 # Idempotent: installs only what is missing. Runs as root, or through sudo.
@@ -25,7 +25,7 @@ RUN=(
 )
 TEST=(
     googletest libgtest-dev libgmock-dev
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format-14
     cups cups-client unixodbc postgresql locales
     debootstrap
     rpcbind

@@ -34,7 +34,6 @@ void WatchDatabaseFile(DatabaseFile file);
 // Takes the open connection away, to be closed by the caller.
 std::unique_ptr<OdbcConnection> TakeCurrentConnection();
 
-
 class OpenStatement {
 public:
     OpenStatement() = default;

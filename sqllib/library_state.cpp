@@ -20,10 +20,10 @@ struct Session {
     std::unique_ptr<OdbcConnection> connection;
     Dialect dialect = Dialect::kSqlServer;
     ConnectionLogin login;
-    std::string unreachable; // why the lost connection could not be opened again
-    DatabaseFile file;       // the SQLite file of the connection, when it has one
-    std::string fileProblem; // what was wrong with it when the operation began
-    OpenStatement* statement = nullptr; // the one numbered in hdstmt
+    std::string unreachable;                               // why the lost connection could not be opened again
+    DatabaseFile file;                                     // the SQLite file of the connection, when it has one
+    std::string fileProblem;                               // what was wrong with it when the operation began
+    OpenStatement* statement = nullptr;                    // the one numbered in hdstmt
     std::chrono::steady_clock::time_point lastOperation{}; // when the last operation began
     bool probe = false; // the operation's first statement is to be preceded by ServerAnswers
     int lastStatementNumber = 0;

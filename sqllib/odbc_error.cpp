@@ -88,8 +88,7 @@ std::vector<std::string> PasswordAttributes(const std::string& connectionString)
         const std::string attribute = connectionString.substr(begin, end - begin);
         std::string key = attribute.substr(0, attribute.find('='));
         for (char& c : key) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        if (attribute.find('=') != std::string::npos && (key == "PWD" || key == "PASSWORD"))
-            found.push_back(attribute);
+        if (attribute.find('=') != std::string::npos && (key == "PWD" || key == "PASSWORD")) found.push_back(attribute);
         begin = end + 1;
     }
     return found;

@@ -7,6 +7,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+// clang-format 14 formats a long pointer-to-function member one way and then the other, so
+// the table keeps its own layout.
+// clang-format off
 struct OdbcFunctions {
     SQLRETURN (*SQLAllocHandle)(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output);
     SQLRETURN (*SQLFreeHandle)(SQLSMALLINT type, SQLHANDLE handle);
@@ -44,6 +47,7 @@ struct OdbcFunctions {
      SQLCHAR* description, SQLSMALLINT descriptionMax, SQLSMALLINT* descriptionLength);
     SQLRETURN (*SQLFreeStmt)(SQLHSTMT stmt, SQLUSMALLINT option);
 };
+// clang-format on
 
 // A call succeeded (perhaps with a warning).
 inline bool OdbcSucceeded(SQLRETURN result)

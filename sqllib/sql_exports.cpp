@@ -102,19 +102,19 @@ int SQL_GetProjectFromSQL(const char* Project, const char* Condition, ProjectRec
                           int* numRecs)
 {
     return OnDatabase(SQLLIB_NO_MEMORY,
-                   [&] { return GetProjectRecords(Project, Condition, ProjectData, RecordIndex, numRecs); });
+                      [&] { return GetProjectRecords(Project, Condition, ProjectData, RecordIndex, numRecs); });
 }
 
 int SQL_GetMEIDBlockFromSQL(const char* Project, const char* Condition, MEIDBlockRecord* MEIDBlock, int RecordIndex,
                             int* numRecs)
 {
     return OnDatabase(SQLLIB_NO_MEMORY,
-                   [&] { return GetPoolRecords(Project, Condition, MEIDBlock, RecordIndex, numRecs); });
+                      [&] { return GetPoolRecords(Project, Condition, MEIDBlock, RecordIndex, numRecs); });
 }
 
 int SQL_GetMEIDBlockInfoFromSQL(const char* Condition, MEIDBlockInfoRecord* MEIDBlockInfo, int RecordIndex,
                                 int* numRecs)
 {
     return OnDatabase(SQLLIB_NO_MEMORY,
-                   [&] { return GetBlockRecords(Condition, MEIDBlockInfo, RecordIndex, numRecs); });
+                      [&] { return GetBlockRecords(Condition, MEIDBlockInfo, RecordIndex, numRecs); });
 }

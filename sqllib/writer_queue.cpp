@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <strings.h>
+#include <thread>
 
 WriterQueue::WriterQueue(const std::string& databasePath, std::chrono::milliseconds longestWait)
     : longestWait_(longestWait)

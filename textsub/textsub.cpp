@@ -16,8 +16,7 @@ extern "C" void ReplaceStr(char* text, const char* find, const char* replacement
         std::string result;
         result.reserve(source.size());
         size_t from = 0;
-        for (size_t at = source.find(needle); at != std::string::npos;
-             at = source.find(needle, from)) {
+        for (size_t at = source.find(needle); at != std::string::npos; at = source.find(needle, from)) {
             result.append(source, from, at - from);
             result.append(with);
             from = at + needle.size();

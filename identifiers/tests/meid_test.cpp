@@ -17,16 +17,10 @@ struct DigitCase {
 TEST(CalMEIDChecksum, KnownDigits)
 {
     const DigitCase cases[] = {
-        {"00000000000000", '0'},
-        {"00000000000001", 'E'}, // the fourteenth digit is doubled
-        {"10000000000000", 'F'}, // the first is not
-        {"FFFFFFFFFFFFFF", 'E'},
-        {"ffffffffffffff", 'E'},
-        {"A0000000002329", '9'},
-        {"12345678ABCDEF", '2'},
-        {"0000000000000G", -1},
-        {"000000 0000000", -1},
-        {"0000000", -1}, // the terminator is not a digit
+        {"00000000000000", '0'}, {"00000000000001", 'E'}, // the fourteenth digit is doubled
+        {"10000000000000", 'F'},                          // the first is not
+        {"FFFFFFFFFFFFFF", 'E'}, {"ffffffffffffff", 'E'}, {"A0000000002329", '9'}, {"12345678ABCDEF", '2'},
+        {"0000000000000G", -1},  {"000000 0000000", -1},  {"0000000", -1}, // the terminator is not a digit
     };
     for (const auto& c : cases) EXPECT_EQ(CalMEIDChecksum(c.digits), c.expected) << c.digits;
 }
@@ -45,14 +39,10 @@ TEST(VerifyMEID, Cases)
         const char* meid;
         int expected;
     } cases[] = {
-        {"A00000000023299", 0},
-        {"A0000000002329A", -1},
-        {"FFFFFFFFFFFFFFE", 0},
+        {"A00000000023299", 0},     {"A0000000002329A", -1}, {"FFFFFFFFFFFFFFE", 0},
         {"FFFFFFFFFFFFFFe", -1}, // a lower-case check digit is refused
         {"ffffffffffffffE", 0},  // lower case among the fourteen is accepted
-        {"A00000000023299XYZ", 0},
-        {"A000000000232G9", -1},
-        {"A0000000002329", -1}, // no fifteenth character
+        {"A00000000023299XYZ", 0},  {"A000000000232G9", -1}, {"A0000000002329", -1}, // no fifteenth character
         {"A0000000002329\xFF", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(VerifyMEID(c.meid), c.expected) << c.meid;

@@ -15,14 +15,9 @@ TEST(CalcDavrelSNChksum, KnownSums)
         const char* sn;
         int expected;
     } cases[] = {
-        {"0000000000000000", 0},
-        {"1111111111111111", 32},
-        {"0123456789ABCDEF", 8},
-        {"FFFFFFFFFFFFFFFF", 74},
-        {"ffffffffffffffff", 74},
-        {"9999999999999999", 44},
-        {"000000000000000G", -1},
-        {"012345678", -1}, // shorter than sixteen
+        {"0000000000000000", 0},  {"1111111111111111", 32}, {"0123456789ABCDEF", 8},
+        {"FFFFFFFFFFFFFFFF", 74}, {"ffffffffffffffff", 74}, {"9999999999999999", 44},
+        {"000000000000000G", -1}, {"012345678", -1}, // shorter than sixteen
     };
     for (const auto& c : cases) EXPECT_EQ(CalcDavrelSNChksum(c.sn), c.expected) << c.sn;
 }
@@ -85,8 +80,7 @@ TEST(CheckSN, CharacterClasses)
         {"!!", 2, 7, 1},
         {"!!", 2, -1, 1},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CheckSN(c.sn, c.length, c.type), c.expected) << c.sn << " type " << c.type;
+    for (const auto& c : cases) EXPECT_EQ(CheckSN(c.sn, c.length, c.type), c.expected) << c.sn << " type " << c.type;
 }
 
 } // namespace

@@ -134,8 +134,8 @@ SQLLIB_API int SQL_GetProjectFromSQL(const char* Project, const char* Condition,
                                      int RecordIndex, int* numRecs);
 SQLLIB_API int SQL_GetMEIDBlockFromSQL(const char* Project, const char* Condition, MEIDBlockRecord* MEIDBlock,
                                        int RecordIndex, int* numRecs);
-SQLLIB_API int SQL_GetMEIDBlockInfoFromSQL(const char* Condition, MEIDBlockInfoRecord* MEIDBlockInfo,
-                                           int RecordIndex, int* numRecs);
+SQLLIB_API int SQL_GetMEIDBlockInfoFromSQL(const char* Condition, MEIDBlockInfoRecord* MEIDBlockInfo, int RecordIndex,
+                                           int* numRecs);
 
 #ifdef __cplusplus
 }

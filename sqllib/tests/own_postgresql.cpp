@@ -61,5 +61,6 @@ std::string OwnPostgresql::Halt()
 std::string OwnPostgresql::Restart()
 {
     std::string output;
-    return Script("restart_test_postgresql " + Quoted(folder_), output) ? "" : "the server did not start again: " + output;
+    return Script("restart_test_postgresql " + Quoted(folder_), output) ? ""
+                                                                        : "the server did not start again: " + output;
 }

@@ -16,7 +16,7 @@ std::optional<std::string> IniReadString(const std::string& path, std::string_vi
 int IniWriteString(const std::string& path, std::string_view section, std::string_view key, std::string_view value)
 {
     std::string text;
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !ReadWholeFile(path, text)) return 0;
     const std::optional<std::string> result = IniTextWithValue(text, section, key, value);
     return result && ReplaceWhole(path, *result) == 0 ? 1 : 0;

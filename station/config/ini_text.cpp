@@ -12,11 +12,11 @@ enum class LineKind { Other, Section, Key };
 // One line of the file: where its text lies (without the line end) and what it holds.
 struct IniLine {
     std::size_t begin = 0;
-    std::size_t end = 0;       // end of the text, before "\r\n" or "\n"
-    std::size_t next = 0;      // start of the following line
+    std::size_t end = 0;  // end of the text, before "\r\n" or "\n"
+    std::size_t next = 0; // start of the following line
     LineKind kind = LineKind::Other;
-    std::string_view name;     // section or key name
-    std::string_view value;    // key value
+    std::string_view name;  // section or key name
+    std::string_view value; // key value
 };
 
 std::string_view Trim(std::string_view s)
@@ -31,7 +31,8 @@ bool SameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     }
     return true;
 }
@@ -72,7 +73,7 @@ std::vector<IniLine> ParseLines(std::string_view text)
 
 // Where a key stands in the parsed file, as the reader and the writer see it.
 struct KeyPlace {
-    const IniLine* key = nullptr;          // first occurrence of the key in a matching section
+    const IniLine* key = nullptr;           // first occurrence of the key in a matching section
     const IniLine* lastInSection = nullptr; // last line of the first matching section that holds a key, or its header
 };
 
@@ -174,7 +175,8 @@ std::optional<std::string> IniTextWithValue(std::string_view text, std::string_v
     const std::vector<IniLine> lines = ParseLines(text);
     const KeyPlace place = FindKey(lines, section, key);
     const std::size_t firstBreak = text.find('\n');
-    const std::string eol = firstBreak != std::string::npos && firstBreak > 0 && text[firstBreak - 1] == '\r' ? "\r\n" : "\n";
+    const std::string eol =
+        firstBreak != std::string::npos && firstBreak > 0 && text[firstBreak - 1] == '\r' ? "\r\n" : "\n";
     const std::string entry = std::string(trimmedKey) + "=" + std::string(value);
 
     std::string result;
@@ -183,9 +185,11 @@ std::optional<std::string> IniTextWithValue(std::string_view text, std::string_v
                  std::string(value) + std::string(text.substr(place.key->end));
     } else if (place.lastInSection != nullptr) {
         const std::string_view before = text.substr(0, place.lastInSection->next);
-        result = std::string(before) + LineEndToAdd(before, eol) + entry + eol + std::string(text.substr(before.size()));
+        result =
+            std::string(before) + LineEndToAdd(before, eol) + entry + eol + std::string(text.substr(before.size()));
     } else {
-        result = std::string(text) + LineEndToAdd(text, eol) + "[" + std::string(Trim(section)) + "]" + eol + entry + eol;
+        result =
+            std::string(text) + LineEndToAdd(text, eol) + "[" + std::string(Trim(section)) + "]" + eol + entry + eol;
     }
     return result;
 }

@@ -46,7 +46,7 @@ int MakeKeyFolder(const std::string& path)
 {
     const int error = MakeFolder(path, 0700);
     if (error != EEXIST) return error;
-    struct stat info{};
+    struct stat info {};
     if (Sys().stat(path.c_str(), &info) != 0) return errno;
     return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
@@ -70,7 +70,7 @@ KeyFile ReadKey(const std::string& path, Key& key, std::string& problem)
             (cause == ELOOP ? " is a symbolic link" : " can not be opened (" + std::string(std::strerror(cause)) + ")");
         return KeyFile::Refused;
     }
-    struct stat info{};
+    struct stat info {};
     const char* refusal = nullptr;
     if (::fstat(file.Get(), &info) != 0) refusal = "can not be examined";
     else if (!S_ISREG(info.st_mode)) refusal = "is not a regular file";

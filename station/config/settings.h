@@ -68,9 +68,9 @@ struct WorkstationSettings {
     // "Common": folder of the local MEID store. One folder of the workstation, whoever is
     // logged in, so that no login has a store of its own.
     std::string MEIDStoreDir = "/var/lib/meid/store";
-    std::string SPC = "000000";                    // product section: service programming code
-    std::string StartKey = "F5";                   // "Common": the key that starts an allocated cycle
-    double VerdictHoldSeconds = 0;                 // "Common": a verdict's time before the ready state; 0 keeps it
+    std::string SPC = "000000";    // product section: service programming code
+    std::string StartKey = "F5";   // "Common": the key that starts an allocated cycle
+    double VerdictHoldSeconds = 0; // "Common": a verdict's time before the ready state; 0 keeps it
 };
 
 constexpr int kMaxProducts = 32;
@@ -81,7 +81,7 @@ extern PortSettings config;
 extern FixtureSlot fixtureParameters[2];
 extern WorkstationSettings Workstation;
 
-extern std::string ProjectDir;           // the folder that holds the program
+extern std::string ProjectDir; // the folder that holds the program
 extern char CurrentProductName[128];
 extern char ProductNameList[kMaxProducts][64];
 extern std::uint16_t ProductTotal;

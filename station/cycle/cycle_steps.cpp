@@ -155,8 +155,7 @@ int ConnectHandset()
         MobileHandle = QLIB_ConnectServer(config.ComPort);
         ++reconnections;
     }
-    if (!answered)
-        return FailStep(RowTextOf(Row::ConnectMobileFail));
+    if (!answered) return FailStep(RowTextOf(Row::ConnectMobileFail));
     PassStep(searching);
     ShowStatus(Status::CheckingHandset);
 
@@ -171,8 +170,7 @@ int CheckModelAndVersion()
     char model[kQlibBuildTextSize] = {};
     if (QLIB_DIAG_EXT_BUILD_ID_F(MobileHandle, &piMSM_HW_Version, &piMobModel, software, model) != 1)
         return FailStep(RowTextOf(Row::ReadSwVersionFail));
-    if (std::strcmp(model, ProdInfo.ModelName) != 0)
-        return FailStep(RowTextOf(Row::CheckModelFail, model));
+    if (std::strcmp(model, ProdInfo.ModelName) != 0) return FailStep(RowTextOf(Row::CheckModelFail, model));
     PassStep(RowTextOf(Row::CheckModelAndSwVersion));
     if (std::strcmp(software, ProdInfo.SoftwareVersion) != 0)
         return FailStep(RowTextOf(Row::CheckSwVersionFail, software, ProdInfo.SoftwareVersion));
@@ -207,10 +205,8 @@ int ReadSerialNumber(char* out)
 {
     constexpr int kLength = 16;
     unsigned char raw[kLength] = {};
-    if (ReadSN(MobileHandle, raw, 3) != 1)
-        return FailStep(RowTextOf(Row::ReadSnFail));
-    for (int i = 0; i < kLength; ++i)
-        out[i] = static_cast<char>(raw[i] < 10 ? '0' + raw[i] : raw[i] + 55);
+    if (ReadSN(MobileHandle, raw, 3) != 1) return FailStep(RowTextOf(Row::ReadSnFail));
+    for (int i = 0; i < kLength; ++i) out[i] = static_cast<char>(raw[i] < 10 ? '0' + raw[i] : raw[i] + 55);
     out[kLength] = '\0';
     const int type = ProdInfo.SNType == SN_DAVREL ? SN_HEX : ProdInfo.SNType;
     if (CheckSN(out, kLength, type) != 1) {
@@ -231,16 +227,13 @@ int ReadSerialNumber(char* out)
 int CheckModeAndFlags()
 {
     unsigned char mode = 255;
-    if (Read_NV_FTM_Mode(MobileHandle, &mode, 3) != 1 || mode != 0)
-        return FailStep(RowTextOf(Row::CheckModeFail));
+    if (Read_NV_FTM_Mode(MobileHandle, &mode, 3) != 1 || mode != 0) return FailStep(RowTextOf(Row::CheckModeFail));
     PassStep(RowTextOf(Row::CheckMode));
 
     unsigned char flags[kFlagCount] = {};
-    if (ReadProcessCtrl(MobileHandle, flags, 3) != 1)
-        return FailStep(RowTextOf(Row::ReadProcessCtrlFail));
+    if (ReadProcessCtrl(MobileHandle, flags, 3) != 1) return FailStep(RowTextOf(Row::ReadProcessCtrlFail));
     for (int i = 0; i + 1 < StationFlags(); ++i)
-        if (flags[i] != 1)
-            return FailStep(RowTextOf(Row::CheckProcessCtrlFail));
+        if (flags[i] != 1) return FailStep(RowTextOf(Row::CheckProcessCtrlFail));
     PassStep(RowTextOf(Row::CheckProcessCtrl));
     return 1;
 }
@@ -261,8 +254,7 @@ int MarkStation()
 {
     unsigned char flags[kFlagCount] = {};
     for (int i = 0; i < StationFlags(); ++i) flags[i] = 1;
-    if (WriteProcessCtrl(MobileHandle, flags, 3) != 1)
-        return FailStep(RowTextOf(Row::WriteProcessCtrlFail));
+    if (WriteProcessCtrl(MobileHandle, flags, 3) != 1) return FailStep(RowTextOf(Row::WriteProcessCtrlFail));
     PassStep(RowTextOf(Row::WriteProcessCtrl));
     return 1;
 }
@@ -318,8 +310,7 @@ int fWriteMEID(char* serialNumberOut)
     ShowStatus(Status::Writing);
     if (RunWriteMode() != 1) return 0;
 
-    if (ProdInfo.AutoBackupData != 0 && BackUpdata(MobileHandle, 2) != 1)
-        return FailStep(RowTextOf(Row::BackupFail));
+    if (ProdInfo.AutoBackupData != 0 && BackUpdata(MobileHandle, 2) != 1) return FailStep(RowTextOf(Row::BackupFail));
     if (MarkStation() == 0) return 0;
     Delay(0.5);
     return 1;

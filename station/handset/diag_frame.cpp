@@ -8,7 +8,8 @@ std::uint16_t Crc16X25(std::span<const std::uint8_t> bytes)
     std::uint16_t crc = 0xFFFF;
     for (const std::uint8_t b : bytes) {
         crc ^= b;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
     }
     return static_cast<std::uint16_t>(~crc);
 }
@@ -52,7 +53,8 @@ std::vector<Packet> FrameDecoder::Feed(std::span<const std::uint8_t> bytes)
             if (whole) {
                 const std::size_t n = frame_.size() - 2;
                 const std::uint16_t got = static_cast<std::uint16_t>(frame_[n] | (frame_[n + 1] << 8));
-                if (got == Crc16X25(std::span(frame_).first(n))) packets.emplace_back(frame_.begin(), frame_.begin() + static_cast<std::ptrdiff_t>(n));
+                if (got == Crc16X25(std::span(frame_).first(n)))
+                    packets.emplace_back(frame_.begin(), frame_.begin() + static_cast<std::ptrdiff_t>(n));
             }
             Reset();
             continue;

@@ -13,9 +13,9 @@
 
 #include "diag_packets.h"
 #include "link_idle.h"
-#include "nv_items.h"
 #include "meid.h"
 #include "meid_text.h"
+#include "nv_items.h"
 
 QLIB_HANDLE MobileHandle = 0;
 
@@ -41,7 +41,8 @@ enum class NvResult { kDone, kNeverWritten, kFailed };
 enum class OnNeverWritten { kRetry, kStop };
 
 // The attempt loop of a read: the item's bytes land in 'out' only after a success.
-NvResult ReadItem(QLIB_HANDLE handle, Item item, ItemBytes& out, int attempts, OnNeverWritten never = OnNeverWritten::kRetry)
+NvResult ReadItem(QLIB_HANDLE handle, Item item, ItemBytes& out, int attempts,
+                  OnNeverWritten never = OnNeverWritten::kRetry)
 {
     for (int i = 0; i < attempts; ++i) {
         ItemBytes data{};
@@ -83,7 +84,8 @@ void PairsToBytesLsbFirst(const char* text, int count, ItemBytes& out)
 // The first 'count' bytes, the last first, as upper-case hexadecimal text.
 void BytesToTextMsbFirst(const ItemBytes& bytes, int count, char* out)
 {
-    for (int k = 0; k < count; ++k) std::snprintf(out + 2 * k, 3, "%02X", bytes[static_cast<std::size_t>(count - 1 - k)]);
+    for (int k = 0; k < count; ++k)
+        std::snprintf(out + 2 * k, 3, "%02X", bytes[static_cast<std::size_t>(count - 1 - k)]);
 }
 
 void CopyTextOut(const std::string& text, char* out)
@@ -190,14 +192,9 @@ int Read_MEID(QLIB_HANDLE handle, char* meid, int attempts)
     if (meid == nullptr) return 0;
     ItemBytes data{};
     switch (ReadItem(handle, diag::kNvMeid, data, attempts, OnNeverWritten::kStop)) {
-    case NvResult::kNeverWritten:
-        std::memcpy(meid, kEmptyMeid, sizeof kEmptyMeid);
-        return 1;
-    case NvResult::kDone:
-        BytesToTextMsbFirst(data, 7, meid);
-        return 1;
-    case NvResult::kFailed:
-        break;
+    case NvResult::kNeverWritten: std::memcpy(meid, kEmptyMeid, sizeof kEmptyMeid); return 1;
+    case NvResult::kDone: BytesToTextMsbFirst(data, 7, meid); return 1;
+    case NvResult::kFailed: break;
     }
     return 0;
 }
@@ -215,13 +212,9 @@ int ReadESN(QLIB_HANDLE handle, char* esn, int attempts)
     if (esn == nullptr) return 0;
     ItemBytes data{};
     switch (ReadItem(handle, diag::kNvEsn, data, attempts, OnNeverWritten::kStop)) {
-    case NvResult::kNeverWritten:
-        return 5;
-    case NvResult::kDone:
-        BytesToTextMsbFirst(data, 4, esn);
-        return 1;
-    case NvResult::kFailed:
-        break;
+    case NvResult::kNeverWritten: return 5;
+    case NvResult::kDone: BytesToTextMsbFirst(data, 4, esn); return 1;
+    case NvResult::kFailed: break;
     }
     return 0;
 }

@@ -102,13 +102,9 @@ Outcome Exchange(Connection& c, std::span<const std::uint8_t> request, std::chro
         if (c.port.Read(buffer, got, deadline, between) != diag::PortStatus::kOk) return Outcome::kNoAnswer;
         for (diag::Packet& packet : c.decoder.Feed(std::span(buffer).first(got))) {
             switch (diag::MatchReply(request, packet)) {
-            case diag::Reply::kAnswer:
-                answer = std::move(packet);
-                return Outcome::kAnswer;
-            case diag::Reply::kRefused:
-                return Outcome::kRefused;
-            case diag::Reply::kUnrelated:
-                break;
+            case diag::Reply::kAnswer: answer = std::move(packet); return Outcome::kAnswer;
+            case diag::Reply::kRefused: return Outcome::kRefused;
+            case diag::Reply::kUnrelated: break;
             }
         }
         if (diag::Clock::now() - idled >= diag::kWaitSlice && !between()) return Outcome::kNoAnswer;
@@ -132,7 +128,8 @@ std::uint8_t NvExchange(QLIB_HANDLE handle, std::uint8_t command, std::uint16_t 
     BusyConnection c(handle);
     if (!c) return 0;
     const std::size_t n = static_cast<std::size_t>(length);
-    const std::span<const std::uint8_t> payload = write_from ? std::span(write_from, n) : std::span<const std::uint8_t>();
+    const std::span<const std::uint8_t> payload =
+        write_from ? std::span(write_from, n) : std::span<const std::uint8_t>();
     const auto request = diag::BuildNvRequest(command, item, payload);
     const auto answer = Ask(*c, request);
     if (!answer) return 0;

@@ -29,7 +29,9 @@ SerialPort::~SerialPort()
     Close();
 }
 
-SerialPort::SerialPort(SerialPort&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+SerialPort::SerialPort(SerialPort&& other) noexcept : fd_(std::exchange(other.fd_, -1))
+{
+}
 
 SerialPort& SerialPort::operator=(SerialPort&& other) noexcept
 {
@@ -82,7 +84,8 @@ void SerialPort::DiscardInput()
     }
 }
 
-PortStatus SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline, const SliceCallback& between)
+PortStatus SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline,
+                             const SliceCallback& between)
 {
     if (fd_ < 0) return PortStatus::kGone;
     std::size_t done = 0;

@@ -73,7 +73,8 @@ int SetUncouplePowerSupply_Agilent66309(int slot, int state, InstrumentError& er
 
 int PowerSupplySetting(int slot, double voltage, double current, InstrumentError& err)
 {
-    return SwitchOffSetSwitchOn(SwitchPowerSupply_Agilent66309, SetVoltageCurrent_Agilent66309, slot, voltage, current, err);
+    return SwitchOffSetSwitchOn(SwitchPowerSupply_Agilent66309, SetVoltageCurrent_Agilent66309, slot, voltage, current,
+                                err);
 }
 
 int Read_Current_Agilent66309(int slot, InstrumentError& err)

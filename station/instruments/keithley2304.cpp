@@ -26,7 +26,8 @@ int SetVoltageCurrent_Keithley2304(int slot, double voltage, double current, Ins
 
 int PowerSupplySetting_Keithley2304(int slot, double voltage, double current, InstrumentError& err)
 {
-    return SwitchOffSetSwitchOn(SwitchPowerSupply_Keithley2304, SetVoltageCurrent_Keithley2304, slot, voltage, current, err);
+    return SwitchOffSetSwitchOn(SwitchPowerSupply_Keithley2304, SetVoltageCurrent_Keithley2304, slot, voltage, current,
+                                err);
 }
 
 int DVM_Keithley2304(int slot, int channel, double* voltage, InstrumentError& err)

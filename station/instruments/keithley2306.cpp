@@ -48,7 +48,8 @@ int SetChgVoltageCurrent_Keithley2306(int slot, double voltage, double current, 
 
 int PowerSupplySetting_Keithley2306(int slot, double voltage, double current, InstrumentError& err)
 {
-    return SwitchOffSetSwitchOn(SwitchPowerSupply_Keithley2306, SetVoltageCurrent_Keithley2306, slot, voltage, current, err);
+    return SwitchOffSetSwitchOn(SwitchPowerSupply_Keithley2306, SetVoltageCurrent_Keithley2306, slot, voltage, current,
+                                err);
 }
 
 int Read_Current_Keithley2306(int slot, InstrumentError& err)

@@ -10,11 +10,11 @@
 constexpr int kSupplySlots = 3;
 constexpr int kSeparateFieldSize = 30;
 
-extern ViSession defaultRM;                     // the VISA default resource manager, opened once
-extern ViSession viPowerSupply[kSupplySlots];   // slot 0 is the power supply
-extern int viPowerSupplyOpen[kSupplySlots];     // set by the first open request, whatever its outcome
-extern int viPowerSupplyLost[kSupplySlots];     // its connection was lost and the operator told so
-extern int PowerSupply_type;                    // index in PowerSupplyModel of the identified supply
+extern ViSession defaultRM;                   // the VISA default resource manager, opened once
+extern ViSession viPowerSupply[kSupplySlots]; // slot 0 is the power supply
+extern int viPowerSupplyOpen[kSupplySlots];   // set by the first open request, whatever its outcome
+extern int viPowerSupplyLost[kSupplySlots];   // its connection was lost and the operator told so
+extern int PowerSupply_type;                  // index in PowerSupplyModel of the identified supply
 
 // The identity the supply answered at its last identification (its line end removed), and
 // whether a model of the table matched it.

@@ -99,7 +99,8 @@ int ReadNumber(const ReadingCommands& commands, int slot, double& value, Instrum
     return 1;
 }
 
-int ReadVoltmeter(std::span<const ReadingCommands> channels, int slot, int channel, double* voltage, InstrumentError& err)
+int ReadVoltmeter(std::span<const ReadingCommands> channels, int slot, int channel, double* voltage,
+                  InstrumentError& err)
 {
     if (channel < 1 || static_cast<std::size_t>(channel) > channels.size()) {
         ShowBox<Box::DvmChannelOutOfRange>();

@@ -63,7 +63,8 @@ int ReadNumber(const ReadingCommands& commands, int slot, double& value, Instrum
 
 // The voltmeter of channel 1..n, with channels[n-1]'s commands, into *voltage. Any other
 // channel sends nothing, shows "PowerSupply DVM Operation Error" and gives 0.
-int ReadVoltmeter(std::span<const ReadingCommands> channels, int slot, int channel, double* voltage, InstrumentError& err);
+int ReadVoltmeter(std::span<const ReadingCommands> channels, int slot, int channel, double* voltage,
+                  InstrumentError& err);
 
 // The leading decimal number of text (after blanks, with an optional sign), if it has one.
 std::optional<double> LeadingNumber(const char* text, std::size_t length);

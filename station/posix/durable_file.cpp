@@ -163,7 +163,7 @@ bool AppendWhole(const std::string& path, std::string_view bytes, AppendFailure&
         CloseFile(fd);
         return false;
     }
-    CloseFile(fd);                   // the record is on the disk already: close has nothing to add
+    CloseFile(fd); // the record is on the disk already: close has nothing to add
     if (created) SyncFolderOf(path);
     return true;
 }

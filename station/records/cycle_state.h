@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-extern char ScanMEID[16];       // up to fifteen characters: fourteen digits and the check digit
-extern char serialNumber[20];   // as read from the handset, emptied at each cycle's start
+extern char ScanMEID[16];     // up to fifteen characters: fourteen digits and the check digit
+extern char serialNumber[20]; // as read from the handset, emptied at each cycle's start
 extern std::uint32_t piMSM_HW_Version;
 extern std::uint32_t piMobModel;
 

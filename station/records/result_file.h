@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-extern int currID;          // number of the next result row; 1 for a cycle's first row
-extern char StartTime[64];  // the start line of the current cycle, as the header writes it
+extern int currID;         // number of the next result row; 1 for a cycle's first row
+extern char StartTime[64]; // the start line of the current cycle, as the header writes it
 
 // Puts currID and StartTime back to their state at program start.
 void ResetResultState();

@@ -250,9 +250,8 @@ void ApplyWorkstationSettings()
 {
     // The settings reader keeps only patterns the link takes.
     QLIB_SetDiagPortPattern(Workstation.DiagPortPattern.c_str());
-    SetVisaAliasResolver([](const std::string& resource) {
-        return SystemConfigValue("VISA", resource).value_or(std::string());
-    });
+    SetVisaAliasResolver(
+        [](const std::string& resource) { return SystemConfigValue("VISA", resource).value_or(std::string()); });
 }
 
 std::string ProgramFolder()

@@ -54,9 +54,9 @@ StationBench::StationBench(const std::string& supplyModel, const std::string& pr
     station_.SetCommon("MEIDStoreDir", StoreDir().string());
     station_.SetInSection("VISA", "GPIB0::5::0::INSTR", supply_->Resource());
     const std::pair<const char*, const char*> product[] = {
-        {"ModelName", "MEIDSIM"},         {"VersionControl", "1"},          {"OffCurrentLowlimit", "10"},
-        {"OffCurrentHighlimit", "100"},   {"PowerOnCurrentLowLimit", "20"}, {"PowerOnCurrentHighLimit", "80"},
-        {"PowerOn_Press_Time", "0"},      {"PowerOn_Delay_Time", "0"},      {"SPC", "000000"}};
+        {"ModelName", "MEIDSIM"},       {"VersionControl", "1"},          {"OffCurrentLowlimit", "10"},
+        {"OffCurrentHighlimit", "100"}, {"PowerOnCurrentLowLimit", "20"}, {"PowerOnCurrentHighLimit", "80"},
+        {"PowerOn_Press_Time", "0"},    {"PowerOn_Delay_Time", "0"},      {"SPC", "000000"}};
     for (const auto& [key, value] : product) station_.Set(key, value);
     station_.SetProductLine("ComPort", std::to_string(handset_->ComPort()));
     station_.SetProductLine("SoftwareVersion", "SIM_V1.00");

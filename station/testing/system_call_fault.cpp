@@ -215,10 +215,10 @@ SystemCallFault::~SystemCallFault()
     gState = nullptr;
 }
 
-void SystemCallFault::Fail(SystemCall call, int nth, int error, bool onward)
+void SystemCallFault::Fail(SystemCall call, int nth, int errorNumber, bool onward)
 {
     const int from = gState->counts[static_cast<std::size_t>(call)];
-    gState->rules.push_back(Rule{call, from + nth, error, onward});
+    gState->rules.push_back(Rule{call, from + nth, errorNumber, onward});
 }
 
 void SystemCallFault::FillDisk()

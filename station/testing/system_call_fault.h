@@ -31,9 +31,9 @@ public:
     SystemCallFault& operator=(const SystemCallFault&) = delete;
     ~SystemCallFault();
 
-    // The nth use of call from now (1: the next one) fails with error and does nothing;
+    // The nth use of call from now (1: the next one) fails with errorNumber and does nothing;
     // with onward, every later use too.
-    void Fail(SystemCall call, int nth, int error, bool onward = true);
+    void Fail(SystemCall call, int nth, int errorNumber, bool onward = true);
     // Writes take what a full disk takes.
     void FillDisk();
     // No file or folder can be made any more (ENOSPC), as on a file system without a free

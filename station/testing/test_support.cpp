@@ -111,28 +111,41 @@ StationFolder::StationFolder(const std::string& dir, const std::string& product)
     // A store of its own, never the workstation's.
     common_ = {{"GPIB_control", "0"}, {"MEIDStoreDir", dir + "/MEIDStore"}};
     product_keys_ = {
-        {"ModelName", "DEMO-1"},          {"SNType", "HEX"},
-        {"MEIDlenth", "14"},              {"StationNo", "3"},
-        {"AutoAllocateMEID", "0"},        {"PrintLabel", "0"},
-        {"Print15DigitMEID", "0"},        {"VBATCalEnable", "0"},
-        {"VbatADCChannel", "0"},          {"StandardLowVBATADC", "0"},
-        {"StandardHighVBATADC", "0"},     {"SetNormalMode", "0"},
-        {"VersionControl", "0"},          {"OffCurrentLowlimit", "0"},
-        {"OffCurrentHighlimit", "200"},   {"PowerOnCurrentLowLimit", "20"},
-        {"PowerOnCurrentHighLimit", "300"}, {"PowerOn_Press_Time", "3"},
-        {"PowerOn_Delay_Time", "2"},      {"VChargerTest", "0"},
-        {"VChargeCurr_Lowlimit", "100"},  {"VChargeCurr_Highlimit", "900"},
-        {"RTCTest", "0"},                 {"ConnectServer", "0"},
-        {"Language", "ENGLISH"},          {"AutoBackupData", "0"},
+        {"ModelName", "DEMO-1"},
+        {"SNType", "HEX"},
+        {"MEIDlenth", "14"},
+        {"StationNo", "3"},
+        {"AutoAllocateMEID", "0"},
+        {"PrintLabel", "0"},
+        {"Print15DigitMEID", "0"},
+        {"VBATCalEnable", "0"},
+        {"VbatADCChannel", "0"},
+        {"StandardLowVBATADC", "0"},
+        {"StandardHighVBATADC", "0"},
+        {"SetNormalMode", "0"},
+        {"VersionControl", "0"},
+        {"OffCurrentLowlimit", "0"},
+        {"OffCurrentHighlimit", "200"},
+        {"PowerOnCurrentLowLimit", "20"},
+        {"PowerOnCurrentHighLimit", "300"},
+        {"PowerOn_Press_Time", "3"},
+        {"PowerOn_Delay_Time", "2"},
+        {"VChargerTest", "0"},
+        {"VChargeCurr_Lowlimit", "100"},
+        {"VChargeCurr_Highlimit", "900"},
+        {"RTCTest", "0"},
+        {"ConnectServer", "0"},
+        {"Language", "ENGLISH"},
+        {"AutoBackupData", "0"},
     };
     fs::create_directories(dir_);
     fs::copy_file(MainPanelSource(), dir_ + "/MEID.ui", fs::copy_options::overwrite_existing);
     fs::copy_file(ConfigPanelSource(), dir_ + "/ConfigPanel.ui", fs::copy_options::overwrite_existing);
     WriteTextFile(StationFile(), "CurrentProductName=" + product_ + "\n");
-    product_lines_ = {{"ComPort", "4"},          {"SNLength", "16"},      {"SoftwareVersion", "DEMO_SW_1.0"},
-                      {"LineNo", "L01"},         {"MFGID", "DEMO"},       {"GPIBCardNo", "0"},
-                      {"GPIB_Address", "5"},     {"SNPrefix", "DM"},      {"ServerName", "localhost"},
-                      {"UserID", "station"},     {"Password", ""}};
+    product_lines_ = {{"ComPort", "4"},      {"SNLength", "16"}, {"SoftwareVersion", "DEMO_SW_1.0"},
+                      {"LineNo", "L01"},     {"MFGID", "DEMO"},  {"GPIBCardNo", "0"},
+                      {"GPIB_Address", "5"}, {"SNPrefix", "DM"}, {"ServerName", "localhost"},
+                      {"UserID", "station"}, {"Password", ""}};
     WriteProductFile();
     WriteSystemFile();
 }

@@ -10,10 +10,10 @@
 #include "thread_clock.h"
 
 #include <QAbstractEventDispatcher>
-#include <QVariant>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <QVariant>
 
 #include <algorithm>
 #include <chrono>

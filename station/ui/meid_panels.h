@@ -32,9 +32,9 @@ inline constexpr int kMeasurements = 29; // captioned group: the measurement pan
 inline constexpr int kYieldCaption = 30; // text display: "Yield today" beside the yields
 inline constexpr int kYield = 31;        // text display: first-pass and final yield of the day
 
-inline constexpr int kConfigMenu = 2;    // menu-bar entry: the configuration panel
-inline constexpr int kStartMenu = 3;     // menu-bar entry: a cycle that needs the database
-inline constexpr int kQuitMenu = 4;      // menu-bar entry: ends the program
+inline constexpr int kConfigMenu = 2; // menu-bar entry: the configuration panel
+inline constexpr int kStartMenu = 3;  // menu-bar entry: a cycle that needs the database
+inline constexpr int kQuitMenu = 4;   // menu-bar entry: ends the program
 } // namespace MainPanel
 
 // The configuration panel, resource 2 of ConfigPanel.ui beside MEID.ui.

@@ -72,8 +72,8 @@ void MessagePopup(const std::string& title, const std::string& text)
         return;
     }
     const QPointer<QWidget> active = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text),
-                    QMessageBox::Ok, active);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok,
+                    active);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     // Without a window manager (the offscreen and eglfs platforms) nothing gives the window

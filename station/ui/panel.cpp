@@ -183,7 +183,8 @@ void WireControl(int panel, int control, QWidget* widget, PanelEventFilter* filt
         // The file names the one column that takes the width the others leave.
         bool ok = false;
         const int stretch = table->property("stretchColumn").toInt(&ok);
-        if (ok && stretch >= 1 && stretch <= table->columnCount()) new StretchColumn(*table->horizontalHeader(), stretch - 1);
+        if (ok && stretch >= 1 && stretch <= table->columnCount())
+            new StretchColumn(*table->horizontalHeader(), stretch - 1);
         // After an append the table follows its last row when it next lays itself out
         // (with the window's next events), so that adding a row forces no layout of its own.
         QScrollBar* bar = table->verticalScrollBar();
@@ -353,7 +354,8 @@ int LoadPanel(int parentPanel, const std::string& fileName, int resourceId)
     for (const auto& [id, control] : panel.controls) WireControl(handle, id, control.widget, filter);
     for (auto& [id, entry] : panel.menus) {
         entry.action->setEnabled(false);
-        QObject::connect(entry.action, &QAction::triggered, entry.action, [handle, entryId = id] { RaiseMenuEvent(handle, entryId); });
+        QObject::connect(entry.action, &QAction::triggered, entry.action,
+                         [handle, entryId = id] { RaiseMenuEvent(handle, entryId); });
     }
     if (parentWindow != nullptr) window->setParent(parentWindow, window->windowFlags() | Qt::Window);
     panel.parent = parentPanel;

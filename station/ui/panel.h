@@ -47,11 +47,11 @@ enum UiResult : int {
     kUiOk = 0,
     kUiNoWindowSystem = -1, // the window system is not running
     kUiFileNotFound = -2,
-    kUiBadFile = -3,        // not a panel file, not the panel asked for, or duplicate numbers
+    kUiBadFile = -3, // not a panel file, not the panel asked for, or duplicate numbers
     kUiNoSuchPanel = -4,
     kUiNoSuchControl = -5,
-    kUiWrongKind = -6,      // the control or cell cannot do what was asked
-    kUiOutOfRange = -7,     // row, column, item or length outside what the control holds
+    kUiWrongKind = -6,  // the control or cell cannot do what was asked
+    kUiOutOfRange = -7, // row, column, item or length outside what the control holds
 };
 
 enum UiEvent : int {

@@ -133,7 +133,8 @@ ViStatus MEID_VI_FUNC OpenResource(ViSession manager, ViConstRsrc name, ViAccess
     const std::string target = s.resolver ? s.resolver(name) : std::string();
     std::unique_ptr<VisaTransport> transport;
     OpenFailure failure;
-    failure.status = OpenByName(target.empty() ? std::string_view(name) : std::string_view(target), transport, failure.cause);
+    failure.status =
+        OpenByName(target.empty() ? std::string_view(name) : std::string_view(target), transport, failure.cause);
     const ViStatus opened = failure.status;
     s.managers[manager] = std::move(failure);
     if (opened < 0) return opened;
@@ -196,9 +197,10 @@ struct StatusText {
 constexpr StatusText kStatusTexts[] = {
     {VI_SUCCESS, "Operation completed successfully."},
     {VI_ERROR_INV_OBJECT, "The given session or object reference is invalid."},
-    {VI_ERROR_RSRC_NFOUND, "Insufficient location information or the requested device or resource is not present in the "
-                           "system. A GPIB resource is reached only through its alias in the \"VISA\" section of the "
-                           "system settings file."},
+    {VI_ERROR_RSRC_NFOUND,
+     "Insufficient location information or the requested device or resource is not present in the "
+     "system. A GPIB resource is reached only through its alias in the \"VISA\" section of the "
+     "system settings file."},
     {VI_ERROR_INV_RSRC_NAME, "Invalid resource reference specified. Parsing error."},
     {VI_ERROR_RSRC_LOCKED, "Specified operation could not be performed because the resource is locked by another "
                            "client (another program holds the instrument's lock)."},
@@ -213,7 +215,8 @@ constexpr StatusText kStatusTexts[] = {
 ViStatus MEID_VI_FUNC StatusDesc(ViObject vi, ViStatus status, ViChar desc[])
 {
     const auto manager = OpenSessions().managers.find(vi);
-    if (manager != OpenSessions().managers.end() && manager->second.status == status && !manager->second.cause.empty()) {
+    if (manager != OpenSessions().managers.end() && manager->second.status == status &&
+        !manager->second.cause.empty()) {
         std::snprintf(desc, kViStatusDescSize, "%s", manager->second.cause.c_str());
         return VI_SUCCESS;
     }
@@ -231,7 +234,8 @@ ViStatus MEID_VI_FUNC StatusDesc(ViObject vi, ViStatus status, ViChar desc[])
 
 const VisaFunctions& BuiltinVisa()
 {
-    static constexpr VisaFunctions functions{OpenDefaultRM, OpenResource, Close, SetAttribute, Printf, Scanf, Queryf, StatusDesc};
+    static constexpr VisaFunctions functions{OpenDefaultRM, OpenResource, Close,  SetAttribute,
+                                             Printf,        Scanf,        Queryf, StatusDesc};
     return functions;
 }
 

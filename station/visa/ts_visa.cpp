@@ -108,7 +108,8 @@ int TS_viConnectionLost(ViSession vi)
 int TS_viReset(ViSession vi, int timeoutMs, InstrumentError& err)
 {
     char reply[100];
-    return Check(vi, Visa().viSetAttribute(vi, VI_ATTR_TMO_VALUE, kResetTimeoutMs), err) && TS_viPrintf(vi, "*RST\n", err) &&
-           TS_viPrintf(vi, "*CLS\n", err) && TS_viQueryf(vi, "*OPC?\n", reply, sizeof reply, err) &&
+    return Check(vi, Visa().viSetAttribute(vi, VI_ATTR_TMO_VALUE, kResetTimeoutMs), err) &&
+           TS_viPrintf(vi, "*RST\n", err) && TS_viPrintf(vi, "*CLS\n", err) &&
+           TS_viQueryf(vi, "*OPC?\n", reply, sizeof reply, err) &&
            Check(vi, Visa().viSetAttribute(vi, VI_ATTR_TMO_VALUE, static_cast<ViAttrState>(timeoutMs)), err);
 }

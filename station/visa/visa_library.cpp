@@ -61,7 +61,9 @@ private:
         }
     };
 
-    explicit SharedLibrary(void* handle) : handle_(handle) {}
+    explicit SharedLibrary(void* handle) : handle_(handle)
+    {
+    }
     std::unique_ptr<void, Unload> handle_;
 };
 

@@ -29,7 +29,7 @@ void ResetCounters()
 int PassFailFileRead(const std::string& fileName, int& counter)
 {
     const std::string path = ProjectDir + "/" + fileName;
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return 0;
     std::string text;
     if (!ReadWholeFile(path, text)) {

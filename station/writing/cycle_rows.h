@@ -2,10 +2,10 @@
 // measurements (cycle_statements.h), a row for each cycle as it ends, and the cycles the
 // database missed sent again. A cycle whose rows may be missing is named in
 // "Result/cycles-unsent.txt" (its day and id, one a line) from before its rows are sent
-// until they are in (the file is gone when every cycle is in); at start-up the cycles named there are read back from their day's
-// JSON-lines file and sent again. Each row goes in only when its key is missing, so a
-// cycle is never in the database twice, whatever was in when the station stopped. A failed
-// statement here shows no box: the library's words go to the station's log.
+// until they are in (the file is gone when every cycle is in); at start-up the cycles named there are read back from
+// their day's JSON-lines file and sent again. Each row goes in only when its key is missing, so a cycle is never in the
+// database twice, whatever was in when the station stopped. A failed statement here shows no box: the library's words
+// go to the station's log.
 #pragma once
 
 #include "cycle_json.h"

@@ -25,8 +25,8 @@ TEST(ReplaceStr, Cases)
         const char* expected;
     } cases[] = {
         {"aXbXc", "X", "YY", "aYYbYYc"},
-        {"aaa", "aa", "b", "ba"},       // leftmost, non-overlapping
-        {"X", "X", "XX", "XX"},         // inserted text is not searched again
+        {"aaa", "aa", "b", "ba"}, // leftmost, non-overlapping
+        {"X", "X", "XX", "XX"},   // inserted text is not searched again
         {"aXbXc", "X", "", "abc"},
         {"aXbXc", "X", nullptr, "abc"}, // a null replacement deletes
         {"aXbXc", "", "Q", "aXbXc"},

@@ -17,8 +17,8 @@
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <termios.h>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 #include "nv_file.h"
 
@@ -250,7 +250,8 @@ void HandsetSimulator::HandleOpenClose()
                 {
                     std::lock_guard lock(mutex_);
                     handset_.Connect();
-                    if (options_.verbose) std::fprintf(stderr, "handset-sim: connection %d opened\n", handset_.Connections());
+                    if (options_.verbose)
+                        std::fprintf(stderr, "handset-sim: connection %d opened\n", handset_.Connections());
                 }
                 changed_.notify_all();
             }

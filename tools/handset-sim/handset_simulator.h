@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "descriptor.h"
 #include "sim_handset.h"
 #include "sim_items.h"
-#include "descriptor.h"
 
 namespace handset_sim {
 
@@ -30,7 +30,7 @@ struct SimulatorOptions {
     NvMemory presets;      // items written over the loaded memory
     Identity identity;
     Faults faults;
-    bool verbose = false;  // one line per request on standard error
+    bool verbose = false; // one line per request on standard error
 };
 
 class HandsetSimulator {

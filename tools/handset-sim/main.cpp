@@ -1,8 +1,8 @@
 // handset-sim: a simulated handset on a pseudo-terminal until SIGINT or SIGTERM.
 #include <csignal>
-#include <pthread.h>
 #include <cstdio>
 #include <exception>
+#include <pthread.h>
 #include <string_view>
 #include <vector>
 

@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <utility>
 
-#include "sim_items.h"
 #include "descriptor.h"
+#include "sim_items.h"
 
 namespace handset_sim {
 
@@ -72,7 +72,8 @@ NvMemory ParseNvMemory(std::string_view text)
         }
         const auto data = ItemFromHex(hex);
         if (!data) throw LineError(number, "data is not up to 128 bytes of hexadecimal");
-        if (!memory.emplace(static_cast<std::uint16_t>(item), *data).second) throw LineError(number, "item given twice");
+        if (!memory.emplace(static_cast<std::uint16_t>(item), *data).second)
+            throw LineError(number, "item given twice");
     }
     return memory;
 }

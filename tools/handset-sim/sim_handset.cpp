@@ -30,7 +30,7 @@ std::vector<std::uint8_t> SimHandset::Answer(const diag::Packet& request)
     }
     std::uint16_t crc = diag::Crc16X25(*answer);
     const auto write = seen.command == diag::kCmdNvWrite && seen.item ? faults.corrupt_write.find(*seen.item)
-                                                                        : faults.corrupt_write.end();
+                                                                      : faults.corrupt_write.end();
     if (write != faults.corrupt_write.end() && write->second > 0) {
         --write->second;
         crc ^= 0x5A5A;
@@ -69,8 +69,7 @@ bool SimHandset::TakeMemoryChanged()
 std::optional<diag::Packet> SimHandset::Respond(const diag::Packet& request)
 {
     switch (request[0]) {
-    case diag::kCmdVersion:
-        return diag::BuildVersionResponse(identity.model);
+    case diag::kCmdVersion: return diag::BuildVersionResponse(identity.model);
     case diag::kCmdExtBuildId:
         return diag::BuildExtBuildIdResponse(
             {identity.hw_version, identity.model_number, identity.sw_version, identity.model});
@@ -85,8 +84,7 @@ std::optional<diag::Packet> SimHandset::Respond(const diag::Packet& request)
         if (!nv) return diag::BuildRefusal(diag::kRspBadLength, request);
         return RespondNv(*nv);
     }
-    default:
-        return diag::BuildRefusal(diag::kRspBadCommand, request);
+    default: return diag::BuildRefusal(diag::kRspBadCommand, request);
     }
 }
 

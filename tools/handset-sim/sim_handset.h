@@ -29,17 +29,17 @@ struct Identity {
 };
 
 struct Faults {
-    int answer_from_connection = 1;          // silent on every connection before this one
-    std::map<std::uint16_t, int> fail_item;  // item: how many more of its requests fail
-    int corrupt_crc = 0;                     // how many more answers carry a wrong CRC
+    int answer_from_connection = 1;             // silent on every connection before this one
+    std::map<std::uint16_t, int> fail_item;     // item: how many more of its requests fail
+    int corrupt_crc = 0;                        // how many more answers carry a wrong CRC
     std::map<std::uint16_t, int> corrupt_write; // item: how many more of its NV writes are
                                                 // carried out and answered with a wrong CRC
-    std::map<std::uint16_t, int> refuse_write; // item: how many more of its NV writes are
-                                               // refused, not carried out
-    bool silent = false;                     // never answers
-    int garbage = 0;                         // how many more answers are noise and a nonsense packet
-    bool babble = false;                     // answers nothing, streams bytes without a flag instead
-    bool vanish = false;                     // the device goes away as the next request arrives
+    std::map<std::uint16_t, int> refuse_write;  // item: how many more of its NV writes are
+                                                // refused, not carried out
+    bool silent = false;                        // never answers
+    int garbage = 0;                            // how many more answers are noise and a nonsense packet
+    bool babble = false;                        // answers nothing, streams bytes without a flag instead
+    bool vanish = false;                        // the device goes away as the next request arrives
     std::optional<std::uint16_t> hang_at_write; // the handset hangs as an NV write of this item
                                                 // arrives: that write is not carried out, and
                                                 // silent is set (once)

@@ -71,9 +71,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args)
             o.verbose = true;
             continue;
         }
-        static constexpr std::string_view kWithValue[] = {"--link", "--nv", "--meid", "--esn", "--sn", "--process-flags",
-            "--mode", "--item", "--spc", "--model", "--sw-version", "--answer-from-connection", "--fail-item", "--corrupt-crc", "--corrupt-write", "--garbage"};
-        if (std::find(std::begin(kWithValue), std::end(kWithValue), opt) == std::end(kWithValue)) Bad(opt, "is not an option");
+        static constexpr std::string_view kWithValue[] = {
+            "--link",      "--nv",          "--meid",          "--esn",    "--sn",         "--process-flags",
+            "--mode",      "--item",        "--spc",           "--model",  "--sw-version", "--answer-from-connection",
+            "--fail-item", "--corrupt-crc", "--corrupt-write", "--garbage"};
+        if (std::find(std::begin(kWithValue), std::end(kWithValue), opt) == std::end(kWithValue))
+            Bad(opt, "is not an option");
         if (i + 1 >= args.size()) Bad(opt, "wants a value");
         const std::string_view v = args[++i];
         if (opt == "--link") {
@@ -106,7 +109,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args)
             if (!data) Bad(opt, "wants up to 128 bytes in hexadecimal after '='");
             o.presets[ItemNumber(opt, item)] = *data;
         } else if (opt == "--spc") {
-            if (v.size() != 6 || v.find_first_not_of("0123456789") != std::string_view::npos) Bad(opt, "wants six digits");
+            if (v.size() != 6 || v.find_first_not_of("0123456789") != std::string_view::npos)
+                Bad(opt, "wants six digits");
             o.identity.spc = v;
         } else if (opt == "--model") {
             o.identity.model = v;

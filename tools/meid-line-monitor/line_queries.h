@@ -99,5 +99,4 @@ struct WeekCache {
 // Every figure of the page at now, through run; today's are counted anew, the week's come
 // from cache while fresh. A failed query leaves its figures out and its cause in the
 // view's error (and the week's rows are read again at the next page).
-LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& run, WeekCache& cache,
-                      int maxAgeSeconds);
+LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& run, WeekCache& cache, int maxAgeSeconds);

@@ -568,8 +568,7 @@ int ListCommand(const PoolCommandLine& line)
         where += (where.empty() ? "WHERE " : " AND ") + std::string(filter.column) + " = " + literal;
     }
     // One record more than shown tells whether more match, and the database returns no more.
-    const std::string condition =
-        where + (where.empty() ? "" : " ") + "ORDER BY " + kind->order + RowLimit(limit + 1);
+    const std::string condition = where + (where.empty() ? "" : " ") + "ORDER BY " + kind->order + RowLimit(limit + 1);
     std::fputs(kind->heading, stdout);
     int count = 0;
     if (!kind->each(product, condition, limit, count)) return Failed("reading the records failed");

@@ -86,9 +86,9 @@ supply_sim::SupplySimOptions Parse(const std::vector<std::string_view>& args, bo
     supply_sim::SupplySimOptions options;
     std::optional<std::uint16_t> port;
     const std::pair<std::string_view, SupplyFrontEnd> frontEnds[] = {{"--vxi11", SupplyFrontEnd::Vxi11},
-                                                                      {"--prologix-tcp", SupplyFrontEnd::PrologixTcp},
-                                                                      {"--prologix-serial", SupplyFrontEnd::PrologixPty},
-                                                                      {"--usbtmc", SupplyFrontEnd::UsbtmcPty}};
+                                                                     {"--prologix-tcp", SupplyFrontEnd::PrologixTcp},
+                                                                     {"--prologix-serial", SupplyFrontEnd::PrologixPty},
+                                                                     {"--usbtmc", SupplyFrontEnd::UsbtmcPty}};
     bool chosen = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view option = args[i];
@@ -104,7 +104,8 @@ supply_sim::SupplySimOptions Parse(const std::vector<std::string_view>& args, bo
             options.frontEnd = frontEnd->second;
             continue;
         }
-        if (i + 1 == args.size()) throw std::invalid_argument("unknown option or missing value: " + std::string(option));
+        if (i + 1 == args.size())
+            throw std::invalid_argument("unknown option or missing value: " + std::string(option));
         const std::string_view value = args[++i];
         if (option == "--port") {
             const double number = Number(option, value);

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 
 namespace supply_sim {
 
@@ -30,15 +30,22 @@ struct Command {
 };
 
 constexpr Command kCommon[] = {
-    {"*RST", Action::Reset},         {"*CLS", Action::ClearErrors}, {"*OPC?", Action::Complete},
-    {"*OPC", Action::Accept},        {"*IDN?", Action::Identity},   {"SYST:ERR?", Action::NextError},
+    {"*RST", Action::Reset},  {"*CLS", Action::ClearErrors}, {"*OPC?", Action::Complete},
+    {"*OPC", Action::Accept}, {"*IDN?", Action::Identity},   {"SYST:ERR?", Action::NextError},
 };
 
 constexpr Command kAgilent[] = {
-    {"OUTPUT", Action::MainOn},       {"OUTP", Action::MainOn},           {"VOLT", Action::MainVoltage},
-    {"CURR", Action::MainLimit},      {"INST", Action::Accept},           {"OUTP2", Action::SecondOn},
-    {"OUTP2:STAT", Action::SecondOn}, {"VOLT2", Action::SecondVoltage},   {"CURR2", Action::SecondLimit},
-    {"INST:COUP:OUTP:STAT", Action::Accept}, {"MEAS:CURR?", Action::MeasureCurrent},
+    {"OUTPUT", Action::MainOn},
+    {"OUTP", Action::MainOn},
+    {"VOLT", Action::MainVoltage},
+    {"CURR", Action::MainLimit},
+    {"INST", Action::Accept},
+    {"OUTP2", Action::SecondOn},
+    {"OUTP2:STAT", Action::SecondOn},
+    {"VOLT2", Action::SecondVoltage},
+    {"CURR2", Action::SecondLimit},
+    {"INST:COUP:OUTP:STAT", Action::Accept},
+    {"MEAS:CURR?", Action::MeasureCurrent},
 };
 
 // The 2306 family's commands and the 2304 family's ("CURR" as the limit).
@@ -122,7 +129,8 @@ std::optional<std::string> SimulatedSupply::Handle(std::string_view message)
 {
     std::optional<std::string> answer;
     answeredReading_ = false;
-    const auto table = model_.family == SupplyFamily::Agilent ? std::span<const Command>(kAgilent) : std::span<const Command>(kKeithley);
+    const auto table = model_.family == SupplyFamily::Agilent ? std::span<const Command>(kAgilent)
+                                                              : std::span<const Command>(kKeithley);
     // Program units are separated by semicolons; each query adds its reply.
     while (!message.empty()) {
         const auto end = message.find(';');
@@ -131,7 +139,8 @@ std::optional<std::string> SimulatedSupply::Handle(std::string_view message)
         if (unit.empty()) continue;
         const auto space = unit.find_first_of(" \t");
         const std::string_view header = unit.substr(0, space);
-        const std::string_view argument = space == std::string_view::npos ? std::string_view() : Trim(unit.substr(space));
+        const std::string_view argument =
+            space == std::string_view::npos ? std::string_view() : Trim(unit.substr(space));
         auto action = Find(kCommon, header);
         if (!action) action = Find(table, header);
         if (!action) {
@@ -213,11 +222,13 @@ void SimulatedSupply::PushError(const char* error)
 
 SimulatedSupply::Reply SimulatedSupply::Reading(double value)
 {
-    if (load_.noise > 0 && value != 0) value *= 1 + std::uniform_real_distribution<double>(-load_.noise, load_.noise)(random_);
+    if (load_.noise > 0 && value != 0)
+        value *= 1 + std::uniform_real_distribution<double>(-load_.noise, load_.noise)(random_);
     // As the supplies write them, "+4.50000E-02", whatever the locale.
     char text[64];
     text[0] = value < 0 ? '-' : '+';
-    const auto written = std::to_chars(text + 1, text + sizeof text, value < 0 ? -value : value, std::chars_format::scientific, 5);
+    const auto written =
+        std::to_chars(text + 1, text + sizeof text, value < 0 ? -value : value, std::chars_format::scientific, 5);
     std::string reading(text, written.ptr);
     for (char& c : reading)
         if (c == 'e') c = 'E';

@@ -35,7 +35,7 @@ struct SupplySimOptions {
     int gpibAddress = 5;           // behind a Prologix controller, and VXI-11's gpib0,<address>
     bool systemPortmapper = false; // VXI-11: registered with rpcbind rather than a portmapper of its own
     std::string folder;            // of the pseudo-terminal's link and the USBTMC sysfs entries; a new one when empty
-    std::string model = "66309D"; // a name of SupplyModels()
+    std::string model = "66309D";  // a name of SupplyModels()
     std::optional<std::string> identity; // replaces the model's "*IDN?" reply
     std::uint16_t port = 0;              // of the TCP front ends; 0: a free port, see Port()
     HandsetLoad load;
@@ -116,7 +116,7 @@ private:
     std::string folder_;
     bool madeFolder_ = false;
     bool registered_ = false; // with the system's rpcbind
-    Descriptor wakeRead_; // the serving thread is woken through the write end: to stop, or to drop its connections
+    Descriptor wakeRead_;     // the serving thread is woken through the write end: to stop, or to drop its connections
     Descriptor wakeWrite_;
     std::uint16_t port_ = 0;
     std::uint16_t portmapperPort_ = 0;

@@ -56,12 +56,12 @@ TEST_F(IniFileTest, WriterChangesOnlyItsLine)
         std::optional<std::string> before; // no file when empty
         std::string after;
     } cases[] = {
-        {"replaces the value, keeps the rest", "; head\n[Common]\nGPIB_control=1\n[demo]\nautoallocatemeid = 1\nLanguage=ENGLISH\n",
+        {"replaces the value, keeps the rest",
+         "; head\n[Common]\nGPIB_control=1\n[demo]\nautoallocatemeid = 1\nLanguage=ENGLISH\n",
          "; head\n[Common]\nGPIB_control=1\n[demo]\nautoallocatemeid=0\nLanguage=ENGLISH\n"},
         {"adds the key after the section's last key", "[DEMO]\nA=1\n\n; next\n[Other]\nB=2\n",
          "[DEMO]\nA=1\nAutoAllocateMEID=0\n\n; next\n[Other]\nB=2\n"},
-        {"adds the key to an empty section at the end", "[DEMO]",
-         "[DEMO]\nAutoAllocateMEID=0\n"},
+        {"adds the key to an empty section at the end", "[DEMO]", "[DEMO]\nAutoAllocateMEID=0\n"},
         {"adds the section", "[Common]\nX=1", "[Common]\nX=1\n[DEMO]\nAutoAllocateMEID=0\n"},
         {"keeps CRLF", "[DEMO]\r\nA=1\r\n", "[DEMO]\r\nA=1\r\nAutoAllocateMEID=0\r\n"},
         {"ends a last line that has only a CR", "[DEMO]\nA=1\r", "[DEMO]\nA=1\r\nAutoAllocateMEID=0\n"},
@@ -96,7 +96,7 @@ TEST_F(IniFileTest, WriterKeepsPermissionsAndLeavesNoTemporaryFile)
     WriteTextFile(path, "[DEMO]\nA=1\n");
     ::chmod(path.c_str(), 0640);
     ASSERT_EQ(IniWriteString(path, "DEMO", "A", "2"), 1);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     int files = 0;

@@ -388,11 +388,11 @@ TEST_F(StationFilesTest, PasswordIsNeverWrittenInTheClearAndReadsBack)
     ConfigFileRead();
     EXPECT_STREQ(password, "s3cretPw");
 
-    struct stat key{};
+    struct stat key {};
     ASSERT_EQ(::stat(PasswordKeyPath().c_str(), &key), 0);
     EXPECT_EQ(PasswordKeyPath(), folder.Path() + "/home/.config/meid-station/password.key");
     EXPECT_EQ(key.st_mode & 0777, 0600u);
-    struct stat keyFolder{};
+    struct stat keyFolder {};
     ASSERT_EQ(::stat((folder.Path() + "/home/.config/meid-station").c_str(), &keyFolder), 0);
     EXPECT_EQ(keyFolder.st_mode & 0777, 0700u);
 }
@@ -478,9 +478,9 @@ TEST_F(StationFilesTest, PasswordOfAnotherWorkstationIsKeptAsItWas)
     ASSERT_EQ(ConfigFileWrite(PanelValues("DEMO")), 1);
     EXPECT_EQ(PasswordLine(), sealed);
 
-    WriteTextFile(station.ProductFile(), std::string(kFullProductFile).replace(
-                                             std::string(kFullProductFile).find("Password=pw"), 11,
-                                             "Password=" + std::string(kPasswordPrefix) + "not*base64"));
+    WriteTextFile(station.ProductFile(), std::string(kFullProductFile)
+                                             .replace(std::string(kFullProductFile).find("Password=pw"), 11,
+                                                      "Password=" + std::string(kPasswordPrefix) + "not*base64"));
     ConfigFileRead();
     EXPECT_EQ(messages.Messages().size(), 2u);
 }
@@ -543,7 +543,7 @@ TEST_F(StationFilesTest, ClearPasswordIsSealedKeepingTheRestOfTheFile)
     std::string clear;
     EXPECT_EQ(RevealPassword(value, clear), StoredPassword::Opened);
     EXPECT_EQ(clear, typed);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(station.ProductFile().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 
@@ -675,18 +675,21 @@ TEST_F(StationFilesTest, ServerNameThatDoesNotFitIsRefusedNotCut)
     const std::string fits = "sqlite:/srv/meid/" + std::string(35 - 17, 'd');
     const std::string longer = "sqlite:/var/lib/meid/line-3/production.db";
     WriteTextFile(station.ProductFile(), "ComPort=4\nSNLength=16\nSoftwareVersion=S\nLineNo=L\nMFGID=M\n"
-                                         "GPIBCardNo=1\nGPIB_Address=5\nSNPrefix=P\nServerName=" + fits + "\n");
+                                         "GPIBCardNo=1\nGPIB_Address=5\nSNPrefix=P\nServerName=" +
+                                             fits + "\n");
     EXPECT_TRUE(ConfigFileRead());
     EXPECT_EQ(ProdInfo.ServerName, fits);
 
     WriteTextFile(station.ProductFile(), "ComPort=7\nSNLength=16\nSoftwareVersion=S\nLineNo=L\nMFGID=M\n"
-                                         "GPIBCardNo=1\nGPIB_Address=5\nSNPrefix=P\nServerName=" + longer + "\n");
+                                         "GPIBCardNo=1\nGPIB_Address=5\nSNPrefix=P\nServerName=" +
+                                             longer + "\n");
     EXPECT_FALSE(ConfigFileRead());
     EXPECT_EQ(ProdInfo.ServerName, fits);
     EXPECT_EQ(config.ComPort, 7) << "the other lines are read";
     EXPECT_EQ(messages.Messages(), (std::vector<Message>{{"Warning", "ServerName in " + station.ProductFile() +
                                                                          " is longer than the 35 characters it can "
-                                                                         "hold: \"" + longer + "\"."}}));
+                                                                         "hold: \"" +
+                                                                         longer + "\"."}}));
 }
 
 TEST_F(StationFilesTest, DamagedFilesAreRefusedAndNotRewritten)
@@ -703,7 +706,11 @@ TEST_F(StationFilesTest, DamagedFilesAreRefusedAndNotRewritten)
         {"a NUL byte cutting the server name", std::string(kFullProductFile).replace(115, 1, std::string("\0", 1)),
          "is damaged: line 9 holds a NUL byte"},
         {"zeroed blocks", std::string(512, '\0'), "is damaged: line 1 holds a NUL byte"},
-        {"saved as Unicode", std::string("\xFF\xFE" "C\0o\0m\0", 8), "is saved as UTF-16 (Unicode): save it as UTF-8 or ANSI"},
+        {"saved as Unicode",
+         std::string("\xFF\xFE"
+                     "C\0o\0m\0",
+                     8),
+         "is saved as UTF-16 (Unicode): save it as UTF-8 or ANSI"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -717,8 +724,8 @@ TEST_F(StationFilesTest, DamagedFilesAreRefusedAndNotRewritten)
         SealClearPassword();
         EXPECT_EQ(ReadTextFile(station.ProductFile()), c.file);
         ASSERT_FALSE(messages.Messages().empty());
-        EXPECT_EQ(messages.Messages().back(), (Message{"Warning", station.ProductFile() + " " + c.says +
-                                                                      "; it is not read."}));
+        EXPECT_EQ(messages.Messages().back(),
+                  (Message{"Warning", station.ProductFile() + " " + c.says + "; it is not read."}));
     }
 
     WriteTextFile(station.StationFile(), stationFile);

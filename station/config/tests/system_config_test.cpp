@@ -80,7 +80,7 @@ TEST_F(SystemConfigTest, MissingKeyEndsTheReadThere)
     ProdInfo.AutoBackupData = 77;
     CommonConfig.GPIBCardNo = 2;
     EXPECT_EQ(Read(), 0);
-    EXPECT_EQ(ProdInfo.RTCTest, 5);          // the last key before it
+    EXPECT_EQ(ProdInfo.RTCTest, 5); // the last key before it
     EXPECT_EQ(ProdInfo.ConnectServer, 77);
     EXPECT_EQ(ProdInfo.Language, 77);
     EXPECT_EQ(ProdInfo.AutoBackupData, 77);
@@ -288,8 +288,8 @@ TEST_F(SystemConfigTest, LookupOfAnyKeyOfTheFileLastRead)
 {
     EXPECT_EQ(SystemConfigValue("VISA", "GPIB0::5::0::INSTR"), std::nullopt);
     station.WriteSystemFile();
-    WriteTextFile(station.SystemFile(), ReadTextFile(station.SystemFile()) +
-                                            "[VISA]\nGPIB0::5::0::INSTR=TCPIP0::127.0.0.1::5025::SOCKET\n");
+    WriteTextFile(station.SystemFile(),
+                  ReadTextFile(station.SystemFile()) + "[VISA]\nGPIB0::5::0::INSTR=TCPIP0::127.0.0.1::5025::SOCKET\n");
     ASSERT_EQ(ReadSystemConfigFile(), 1);
     EXPECT_EQ(SystemConfigValue("visa", "GPIB0::5::0::INSTR"), "TCPIP0::127.0.0.1::5025::SOCKET");
     EXPECT_EQ(SystemConfigValue("VISA", "GPIB0::6::0::INSTR"), std::nullopt);
@@ -328,8 +328,8 @@ TEST_F(SystemConfigTest, HostileFilesAreReadAsMeantOrRefusedSayingWhy)
          "is saved as UTF-16 (Unicode): save it as UTF-8 or ANSI; it is not read."},
         {"a key given twice", [](const std::string& t) { return t + "StationNo=5\n"; }, 0,
          "StationNo is given 2 times in section [DEMO] of "},
-        {"a key given again in a repeated section", [](const std::string& t) { return t + "[demo]\nmodelname=X\n"; },
-         0, "ModelName is given 2 times in section [DEMO] of "},
+        {"a key given again in a repeated section", [](const std::string& t) { return t + "[demo]\nmodelname=X\n"; }, 0,
+         "ModelName is given 2 times in section [DEMO] of "},
         {"a key of Common given twice", [](const std::string& t) { return t + "[Common]\nGPIB_control=1\n"; }, 0,
          "GPIB_control is given 2 times in section [Common] of "},
     };

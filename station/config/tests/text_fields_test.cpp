@@ -11,10 +11,18 @@ TEST(LeadingInt, ReadsTheNumberAtTheStartAndSaturates)
         const char* text;
         std::optional<int> number;
     } cases[] = {
-        {"15abc", 15},           {"  -3x", -3},          {"\t+7", 7},
-        {"abc", std::nullopt},   {"-", std::nullopt},    {"", std::nullopt},
-        {"2147483647", INT_MAX}, {"2147483648", INT_MAX}, {"99999999999999999999", INT_MAX},
-        {"-2147483648", INT_MIN}, {"-99999999999", INT_MIN}, {"0012", 12},
+        {"15abc", 15},
+        {"  -3x", -3},
+        {"\t+7", 7},
+        {"abc", std::nullopt},
+        {"-", std::nullopt},
+        {"", std::nullopt},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"99999999999999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-99999999999", INT_MIN},
+        {"0012", 12},
     };
     for (const auto& c : cases) EXPECT_EQ(LeadingInt(c.text), c.number) << c.text;
 }

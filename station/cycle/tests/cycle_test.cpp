@@ -3,14 +3,14 @@
 // typed into the input box and Enter pressed.
 #include "station_fixture.h"
 
+#include "agilent.h"
 #include "config_panel.h"
 #include "decimal_comma_locale.h"
 #include "full_disk.h"
+#include "keithley2306.h"
 #include "main_window.h"
 #include "meid_panels.h"
 #include "message_box.h"
-#include "agilent.h"
-#include "keithley2306.h"
 #include "panel.h"
 #include "panel_widgets.h"
 #include "startup.h"
@@ -80,12 +80,20 @@ TEST(Cycle, WritesEnteredMeidIntoEmptyHandset)
     const Outcome out = EnterMeid(bench, "A0000000002329");
     ASSERT_EQ(out.mainResult, 0);
 
-    const std::vector<std::string> expected = {
-        "Start testing",        "offcurrent test( 50 uA)", "Power on test( 45 mA)",
-        "Searching Mobile",     "Check Model and SW Ver",  "Check sw ver（SIM_V1.00）",
-        "Read SN",              "Check mobile mode",       "Check process ctrl",
-        "Check SPC",            "Write MEID: A00000000023299", "Read MEID: A00000000023299",
-        "Write process ctrl",   "Test time"};
+    const std::vector<std::string> expected = {"Start testing",
+                                               "offcurrent test( 50 uA)",
+                                               "Power on test( 45 mA)",
+                                               "Searching Mobile",
+                                               "Check Model and SW Ver",
+                                               "Check sw ver（SIM_V1.00）",
+                                               "Read SN",
+                                               "Check mobile mode",
+                                               "Check process ctrl",
+                                               "Check SPC",
+                                               "Write MEID: A00000000023299",
+                                               "Read MEID: A00000000023299",
+                                               "Write process ctrl",
+                                               "Test time"};
     EXPECT_EQ(Texts(out.rows), expected) << Rows(out.rows);
     for (size_t i = 0; i < out.rows.size(); ++i) {
         EXPECT_EQ(out.rows[i].number, static_cast<int>(i + 1));
@@ -200,8 +208,7 @@ constexpr std::uint8_t kSpcRequest = 0x41;
 
 const FailCase kCases[] = {
     {"HandsetHoldsEnteredMeid", [](StationBench& b) { b.Handset().SetMeid("A0000000002329"); }, "A0000000002329",
-     "Write process ctrl", "PASS",
-     [](StationBench& b) { EXPECT_EQ(b.Handset().CountNv(kNvWrite, 1943), 0); }},
+     "Write process ctrl", "PASS", [](StationBench& b) { EXPECT_EQ(b.Handset().CountNv(kNvWrite, 1943), 0); }},
     {"HandsetHoldsOtherMeid", [](StationBench& b) { b.Handset().SetMeid("12345678ABCDEF"); }, "A0000000002329",
      "MEID already existed，MEID = 12345678ABCDEF2，ErrCode=29", "FAIL",
      [](StationBench& b) {
@@ -210,7 +217,10 @@ const FailCase kCases[] = {
      }},
     {"ModeByteOne", [](StationBench& b) { b.Handset().SetMode(1); }, "A0000000002329",
      "Check mobile mode, ErrCode=ES25", "FAIL"},
-    {"EarlierStationMissing", [](StationBench& b) { b.Handset().SetProcessCtrl({1, 0, 0, 0, 0, 0, 0, 0}); },
+    {"EarlierStationMissing",
+     [](StationBench& b) {
+         b.Handset().SetProcessCtrl({1, 0, 0, 0, 0, 0, 0, 0});
+     },
      "A0000000002329", "Check process ctrl, ErrCode=ES24", "FAIL"},
     {"WrongSpc", [](StationBench& b) { b.Handset().SetSpc("123456"); }, "A0000000002329", "Check SPC, ErrCode=ES26",
      "FAIL"},
@@ -225,8 +235,8 @@ const FailCase kCases[] = {
      "Check SW ver(Read SW_VER:SIM_V2.00,SET:SIM_V1.00) ErrCode=ES08", "FAIL"},
     {"AnswersAfterThreeReconnections", [](StationBench& b) { b.Handset().SetAnswerFromConnection(4); },
      "A0000000002329", "Write process ctrl", "PASS"},
-    {"NoHandset", [](StationBench& b) { b.Handset().SetSilent(true); }, "A0000000002329",
-     "Connect Mobile ErrCode=ES02", "FAIL"},
+    {"NoHandset", [](StationBench& b) { b.Handset().SetSilent(true); }, "A0000000002329", "Connect Mobile ErrCode=ES02",
+     "FAIL"},
     {"OffCurrentTooHigh", [](StationBench& b) { b.Supply().SetOffCurrent(500e-6); }, "A0000000002329",
      "Off current test (500 u) ErrCode=ES03", "FAIL"},
     {"PowerOnCurrentTooLow", [](StationBench& b) { b.Supply().SetOnCurrent(5e-3); }, "A0000000002329",
@@ -258,7 +268,10 @@ const FailCase kCases[] = {
      }},
     // A serial number that does not suit SNType is refused before anything is written, and
     // its row names every byte of it.
-    {"SerialByteReadAsLineFeed", [](StationBench& b) { b.Handset().SetSerialNumber({1, 2, 0xD3, 3}); },
+    {"SerialByteReadAsLineFeed",
+     [](StationBench& b) {
+         b.Handset().SetSerialNumber({1, 2, 0xD3, 3});
+     },
      "A0000000002329", "Check SN(12\\x0A3000000000000), ErrCode=ES23", "FAIL",
      [](StationBench& b) {
          EXPECT_EQ(b.Handset().CountNv(kNvWrite, 1943), 0);
@@ -268,11 +281,13 @@ const FailCase kCases[] = {
     {"SerialHoldingLabelCommands", [](StationBench& b) { b.Handset().SetSerialNumber(SerialOf("X^FS^XZ^XA^FDZ00")); },
      "A0000000002329", "Check SN(X^FS^XZ^XA^FDZ00), ErrCode=ES23", "FAIL",
      [](StationBench& b) { EXPECT_EQ(b.Handset().CountNv(kNvWrite, 1943), 0); }},
-    {"SerialHoldingQuoteAndNonAscii", [](StationBench& b) { b.Handset().SetSerialNumber({1, 240, 0x90}); },
+    {"SerialHoldingQuoteAndNonAscii",
+     [](StationBench& b) {
+         b.Handset().SetSerialNumber({1, 240, 0x90});
+     },
      "A0000000002329", "Check SN(1'\\xC70000000000000), ErrCode=ES23", "FAIL"},
-    {"SerialOfLettersUnderDec",
-     [](StationBench& b) { b.Station().Set("SNType", "DEC"); },
-     "A0000000002329", "Check SN(12AF000000000000), ErrCode=ES23", "FAIL"},
+    {"SerialOfLettersUnderDec", [](StationBench& b) { b.Station().Set("SNType", "DEC"); }, "A0000000002329",
+     "Check SN(12AF000000000000), ErrCode=ES23", "FAIL"},
     {"SerialOfLettersUnderAscii",
      [](StationBench& b) {
          b.Station().Set("SNType", "ASCII");
@@ -295,7 +310,11 @@ const FailCase kCases[] = {
          const std::string record = ReadTextFile(b.ProgramDir() / "Result/A00000000023299.txt");
          EXPECT_NE(record.find("\r\nSerialNum          =0123456789ABCDEF08\r\n"), std::string::npos) << record;
      }},
-    {"ChineseTexts", [](StationBench& b) { b.Station().Set("Language", "CHINESE"); b.Handset().SetMode(1); },
+    {"ChineseTexts",
+     [](StationBench& b) {
+         b.Station().Set("Language", "CHINESE");
+         b.Handset().SetMode(1);
+     },
      "A0000000002329", "检查手机模式, ErrCode=ES25", "FAIL"},
 };
 
@@ -480,8 +499,7 @@ TEST(Cycle, EntryThatCouldNameAPathTouchesNoHandsetAndNoFileOutsideTheResultFold
     for (const auto& entry : fs::directory_iterator(bench.ProgramDir() / "Result"))
         if (entry.path().extension() != ".jsonl") files.push_back(entry.path()); // the cycle records' file
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex("NoMEID-20[0-9]{6}\\.txt")))
-        << files[0];
+    EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex("NoMEID-20[0-9]{6}\\.txt"))) << files[0];
     const std::string records = ReadTextFile(files[0].string());
     std::size_t count = 0;
     for (std::size_t at = records.find("Result             =FAIL\r\n"); at != std::string::npos;

@@ -52,7 +52,8 @@ TEST_F(NvOperations, MeidReadIgnoresTheEighthByte)
 TEST_F(NvOperations, BadMeidTextIsRefusedWithoutAnyExchange)
 {
     // 0123456789ABCD has the check digit 1, A0000000002320 the digit C.
-    for (const char* text : {"0123456789ABCD0", "A0000000002320c", "0123456789ABCG1", "01234567-9ABCD1", "0123456789ABC", ""}) {
+    for (const char* text :
+         {"0123456789ABCD0", "A0000000002320c", "0123456789ABCG1", "01234567-9ABCD1", "0123456789ABC", ""}) {
         EXPECT_EQ(WriteMEID(handle, text, 3), 0) << text;
     }
     EXPECT_EQ(WriteMEID(handle, nullptr, 3), 0);
@@ -130,11 +131,7 @@ TEST_F(NvOperations, AttemptLoopStopsAtFirstSuccessAndGivesUpAfterTheLast)
         int result;
         int requests;
     } cases[] = {
-        {0, 0, 0, 0},
-        {0, 3, 1, 1},
-        {2, 3, 1, 3},
-        {3, 3, 0, 3},
-        {5, 2, 0, 2},
+        {0, 0, 0, 0}, {0, 3, 1, 1}, {2, 3, 1, 3}, {3, 3, 0, 3}, {5, 2, 0, 2},
     };
     const unsigned char flags[8] = {1, 1, 0, 0, 0, 0, 0, 0};
     for (const auto& c : cases) {
@@ -237,8 +234,8 @@ TEST_F(NvOperations, VersionAndModelNeverReadPastTheReportedLength)
         std::size_t expect_sw;
         const char* expect_model;
     } cases[] = {
-        {200, 128, ""}, // the answer is cut to the 140-byte buffer, without a terminator
-        {127, 127, ""}, // the version's terminator is the buffer's last byte
+        {200, 128, ""},  // the answer is cut to the 140-byte buffer, without a terminator
+        {127, 127, ""},  // the version's terminator is the buffer's last byte
         {126, 126, "M"}, // the model starts in the last byte and is cut there
     };
     for (const auto& c : cases) {

@@ -369,15 +369,15 @@ TEST_F(Link, SendSyncCutsTheAnswerToTheCapacity)
 TEST_F(ScriptedLink, AnswerIsFoundAmongStrayAndBrokenPackets)
 {
     handset.OnRequest([](ScriptedHandset& h, const diag::Packet& request) {
-        h.Send(Bytes{0x01, 0x02, 0x7D});                        // a torn frame
-        h.Send(Bytes(10000, 0x55));                              // a long run without a flag
+        h.Send(Bytes{0x01, 0x02, 0x7D}); // a torn frame
+        h.Send(Bytes(10000, 0x55));      // a long run without a flag
         h.Send(Bytes{0x7E});
         Bytes bad = diag::EncodeFrame(NvAnswer(1943, 0xEE));
         bad[3] ^= 0x10;
-        h.Send(bad);                                             // a bad CRC
-        h.SendFrame(NvAnswer(567, 0xEE));                        // another item
-        h.SendFrame(diag::BuildVersionResponse("X"));            // another command
-        h.SendFrame(Bytes{0x13, 0x27});                          // a refusal of another request
+        h.Send(bad);                                  // a bad CRC
+        h.SendFrame(NvAnswer(567, 0xEE));             // another item
+        h.SendFrame(diag::BuildVersionResponse("X")); // another command
+        h.SendFrame(Bytes{0x13, 0x27});               // a refusal of another request
         h.SendFrame(NvAnswer(1943, 0xCD));
         (void)request;
     });

@@ -23,7 +23,7 @@ TEST(SeparateString, Fields)
         {"", ",", 1, {""}},
         {"no separator", ",", 1, {"no separator"}},
         {"a,b,", ",", 3, {"a", "b", ""}},
-        {"a;b,c", ";,", 2, {"a", "b,c"}}, // only the separator's first character splits
+        {"a;b,c", ";,", 2, {"a", "b,c"}},       // only the separator's first character splits
         {"a,b,c,d,e", ",", 5, {"a", "b", "c"}}, // counted beyond the capacity, not stored
         {"0123456789012345678901234567890123,x", ",", 2, {"01234567890123456789012345678", "x"}},
     };
@@ -31,7 +31,8 @@ TEST(SeparateString, Fields)
         char fields[4][kSeparateFieldSize];
         std::memset(fields, '#', sizeof fields);
         EXPECT_EQ(SeparateString(c.source, c.separator, fields, 3), c.count) << c.source;
-        for (std::size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(fields[i], c.fields[i]) << c.source << " field " << i;
+        for (std::size_t i = 0; i < c.fields.size(); ++i)
+            EXPECT_EQ(fields[i], c.fields[i]) << c.source << " field " << i;
         EXPECT_EQ(fields[3][0], '#') << c.source; // nothing beyond the capacity is written
     }
 }

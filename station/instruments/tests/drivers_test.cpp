@@ -35,78 +35,110 @@ protected:
 
 TEST_F(DriverTest, AgilentCommandBytes)
 {
-    ExpectBytes("66309D", {
-        {"66309 switch on", [] { return SwitchPowerSupply_Agilent66309(0, 1, error); }, {"OUTPUT ON\n"}},
-        {"66309 switch, state 2", [] { return SwitchPowerSupply_Agilent66309(0, 2, error); }, {"OUTPUT OFF\n"}},
-        {"66309 set", [] { return SetVoltageCurrent_Agilent66309(0, 3.8, 2.0, error); }, {"VOLT 3.800000\n", "CURR 2.000000\n"}},
-        {"66309 set, other numbers", [] { return SetVoltageCurrent_Agilent66309(0, -0.25, 1234.5, error); },
-         {"VOLT -0.250000\n", "CURR 1234.500000\n"}},
-        {"66311 switch on", [] { return SwitchPowerSupply_Agilent66311(0, 1, error); }, {"OUTP ON\n"}},
-        {"66311 switch off", [] { return SwitchPowerSupply_Agilent66311(0, 0, error); }, {"OUTP OFF\n"}},
-        {"66311 set", [] { return SetVoltageCurrent_Agilent66311(0, 4.2, 0.5, error); }, {"VOLT 4.200000\n", "CURR 0.500000\n"}},
-        {"E3631A switch on", [] { return SwitchPowerSupply_AgilentE3631A(0, 1, error); }, {"OUTP ON\n"}},
-        {"E3631A switch, state 2", [] { return SwitchPowerSupply_AgilentE3631A(0, 2, error); }, {"OUTP OFF\n"}},
-        {"E3631A set", [] { return SetVoltageCurrent_AgilentE3631A(0, 3.8, 2.0, error); },
-         {"INST P6V\n", "VOLT 3.800000\n", "CURR 2.000000\n"}},
-        {"charger on", [] { return SwitchChgPowerSupply_Agilent66309(0, 1, error); }, {"OUTP2 ON\n"}},
-        {"charger, state 2", [] { return SwitchChgPowerSupply_Agilent66309(0, 2, error); }, {"OUTP2 OFF\n"}},
-        {"charger set", [] { return SetChgVoltageCurrent_Agilent66309(0, 5.0, 0.8, error); }, {"VOLT2 5.000000\n", "CURR2 0.800000\n"}},
-        {"uncouple", [] { return SetUncouplePowerSupply_Agilent66309(0, 1, error); }, {"INST:COUP:OUTP:STAT NONE\n"}},
-        {"couple", [] { return SetUncouplePowerSupply_Agilent66309(0, 0, error); }, {"INST:COUP:OUTP:STAT ALL\n"}},
-        {"port 2 off", [] { return SwitchPowerSupplyPort2_Agilent66309(0, 0, 3.8, 1.0, error); }, {"OUTP2:STAT 0\n"}},
-        // The current goes to the main output's limit.
-        {"port 2, state 2", [] { return SwitchPowerSupplyPort2_Agilent66309(0, 2, 3.8, 0.5, error); },
-         {"VOLT2 3.800000\n", "CURR 0.500000\n", "OUTP2:STAT 1\n"}},
-        {"66309 read current", [] { return Read_Current_Agilent66309(0, error); }, {"MEAS:CURR?\n"}},
-        {"E3631A read current", [] { return Read_Current_AgilentE3631A(0, error); }, {"MEAS:CURR?\n"}},
-        {"setting", [] { return PowerSupplySetting(0, 3.8, 2.0, error); },
-         {"OUTPUT OFF\n", "VOLT 3.800000\n", "CURR 2.000000\n", "OUTPUT ON\n"}},
-    });
+    ExpectBytes(
+        "66309D",
+        {
+            {"66309 switch on", [] { return SwitchPowerSupply_Agilent66309(0, 1, error); }, {"OUTPUT ON\n"}},
+            {"66309 switch, state 2", [] { return SwitchPowerSupply_Agilent66309(0, 2, error); }, {"OUTPUT OFF\n"}},
+            {"66309 set",
+             [] { return SetVoltageCurrent_Agilent66309(0, 3.8, 2.0, error); },
+             {"VOLT 3.800000\n", "CURR 2.000000\n"}},
+            {"66309 set, other numbers",
+             [] { return SetVoltageCurrent_Agilent66309(0, -0.25, 1234.5, error); },
+             {"VOLT -0.250000\n", "CURR 1234.500000\n"}},
+            {"66311 switch on", [] { return SwitchPowerSupply_Agilent66311(0, 1, error); }, {"OUTP ON\n"}},
+            {"66311 switch off", [] { return SwitchPowerSupply_Agilent66311(0, 0, error); }, {"OUTP OFF\n"}},
+            {"66311 set",
+             [] { return SetVoltageCurrent_Agilent66311(0, 4.2, 0.5, error); },
+             {"VOLT 4.200000\n", "CURR 0.500000\n"}},
+            {"E3631A switch on", [] { return SwitchPowerSupply_AgilentE3631A(0, 1, error); }, {"OUTP ON\n"}},
+            {"E3631A switch, state 2", [] { return SwitchPowerSupply_AgilentE3631A(0, 2, error); }, {"OUTP OFF\n"}},
+            {"E3631A set",
+             [] { return SetVoltageCurrent_AgilentE3631A(0, 3.8, 2.0, error); },
+             {"INST P6V\n", "VOLT 3.800000\n", "CURR 2.000000\n"}},
+            {"charger on", [] { return SwitchChgPowerSupply_Agilent66309(0, 1, error); }, {"OUTP2 ON\n"}},
+            {"charger, state 2", [] { return SwitchChgPowerSupply_Agilent66309(0, 2, error); }, {"OUTP2 OFF\n"}},
+            {"charger set",
+             [] { return SetChgVoltageCurrent_Agilent66309(0, 5.0, 0.8, error); },
+             {"VOLT2 5.000000\n", "CURR2 0.800000\n"}},
+            {"uncouple",
+             [] { return SetUncouplePowerSupply_Agilent66309(0, 1, error); },
+             {"INST:COUP:OUTP:STAT NONE\n"}},
+            {"couple", [] { return SetUncouplePowerSupply_Agilent66309(0, 0, error); }, {"INST:COUP:OUTP:STAT ALL\n"}},
+            {"port 2 off",
+             [] { return SwitchPowerSupplyPort2_Agilent66309(0, 0, 3.8, 1.0, error); },
+             {"OUTP2:STAT 0\n"}},
+            // The current goes to the main output's limit.
+            {"port 2, state 2",
+             [] { return SwitchPowerSupplyPort2_Agilent66309(0, 2, 3.8, 0.5, error); },
+             {"VOLT2 3.800000\n", "CURR 0.500000\n", "OUTP2:STAT 1\n"}},
+            {"66309 read current", [] { return Read_Current_Agilent66309(0, error); }, {"MEAS:CURR?\n"}},
+            {"E3631A read current", [] { return Read_Current_AgilentE3631A(0, error); }, {"MEAS:CURR?\n"}},
+            {"setting",
+             [] { return PowerSupplySetting(0, 3.8, 2.0, error); },
+             {"OUTPUT OFF\n", "VOLT 3.800000\n", "CURR 2.000000\n", "OUTPUT ON\n"}},
+        });
 }
 
 TEST_F(DriverTest, Keithley2306CommandBytes)
 {
     double volts = -1;
-    const std::vector<std::string> channel1Voltmeter{"SENS:FUNC 'DVM'\n", "SENS:NPLC 3\n", "SENS:AVER 5;*OPC\n", "READ?\n"};
-    ExpectBytes("2306", {
-        {"switch on", [] { return SwitchPowerSupply_Keithley2306(0, 1, error); }, {"OUTP:STAT 1\n"}},
-        {"switch, state 2", [] { return SwitchPowerSupply_Keithley2306(0, 2, error); }, {"OUTP:STAT 0\n"}},
-        {"set", [] { return SetVoltageCurrent_Keithley2306(0, 3.8, 2.0, error); }, {"VOLT 3.800000\n", "CURR:LIMIT 2.000000\n"}},
-        {"charger on", [] { return SwitchChgPowerSupply_Keithley2306(0, 1, error); }, {"OUTP2:STAT 1\n"}},
-        {"charger off", [] { return SwitchChgPowerSupply_Keithley2306(0, 0, error); }, {"OUTP2:STAT 0\n"}},
-        {"charger set", [] { return SetChgVoltageCurrent_Keithley2306(0, 5.0, 0.8, error); },
-         {"SOUR2:VOLT 5.000000\n", "SOUR2:CURR:LIMIT 0.800000\n"}},
-        {"port 2 off", [] { return SwitchPowerSupplyPort2_2306(0, 0, 3.8, 1.0, error); }, {"OUTP2:STAT 0\n"}},
-        {"port 2, state 2", [] { return SwitchPowerSupplyPort2_2306(0, 2, 3.8, 0.5, error); },
-         {"SOUR2:VOLT 3.800000\n", "SOUR2:CURR:LIMIT 0.500000\n", "OUTP2:STAT 1\n"}},
-        {"read current", [] { return Read_Current_Keithley2306(0, error); },
-         {"SENS:FUNC 'CURR'\n", "SENS:NPLC 3\n", "SENS:AVER 5;*OPC\n", "MEAS:CURR?\n"}},
-        {"sleep-current set-up", [] { return SetPowerSupply_LINT_Keithley2306(0, error); },
-         {"DISP:CHAN 2\n", "SOUR2:VOLT 3.8\n", "SOUR2:CURR 2\n", "OUTP2:STAT 1\n", "SENS2:FUNC 'VOLT'\n", "SENS2:LINT:TIME 5\n",
-          "SENS2:LINT:TEDG NEITHER\n", "SENS2:FUNC 'LINT'\n"}},
-        // "READ2?" is handed over without a line feed; its end travels as one.
-        {"sleep-current read", [] { return Read_LINT_Current_Keithley2306(0, error); }, {"READ2?\n"}},
-        {"voltage mode", [] { return SetPowerSupply_VOLT_Keithley2306(0, error); }, {"SENS2:FUNC 'VOLT'\n"}},
-        {"voltmeter 1", [&] { return DVM_Keithley2306(0, 1, &volts, error); }, channel1Voltmeter},
-        {"voltmeter 2", [&] { return DVM_Keithley2306(0, 2, &volts, error); },
-         {"SENS2:FUNC 'DVM'\n", "SENS2:NPLC 3\n", "SENS2:AVER 5;*OPC\n", "READ2?\n"}},
-        {"setting", [] { return PowerSupplySetting_Keithley2306(0, 3.8, 2.0, error); },
-         {"OUTP:STAT 0\n", "VOLT 3.800000\n", "CURR:LIMIT 2.000000\n", "OUTP:STAT 1\n"}},
-    });
+    const std::vector<std::string> channel1Voltmeter{"SENS:FUNC 'DVM'\n", "SENS:NPLC 3\n", "SENS:AVER 5;*OPC\n",
+                                                     "READ?\n"};
+    ExpectBytes(
+        "2306",
+        {
+            {"switch on", [] { return SwitchPowerSupply_Keithley2306(0, 1, error); }, {"OUTP:STAT 1\n"}},
+            {"switch, state 2", [] { return SwitchPowerSupply_Keithley2306(0, 2, error); }, {"OUTP:STAT 0\n"}},
+            {"set",
+             [] { return SetVoltageCurrent_Keithley2306(0, 3.8, 2.0, error); },
+             {"VOLT 3.800000\n", "CURR:LIMIT 2.000000\n"}},
+            {"charger on", [] { return SwitchChgPowerSupply_Keithley2306(0, 1, error); }, {"OUTP2:STAT 1\n"}},
+            {"charger off", [] { return SwitchChgPowerSupply_Keithley2306(0, 0, error); }, {"OUTP2:STAT 0\n"}},
+            {"charger set",
+             [] { return SetChgVoltageCurrent_Keithley2306(0, 5.0, 0.8, error); },
+             {"SOUR2:VOLT 5.000000\n", "SOUR2:CURR:LIMIT 0.800000\n"}},
+            {"port 2 off", [] { return SwitchPowerSupplyPort2_2306(0, 0, 3.8, 1.0, error); }, {"OUTP2:STAT 0\n"}},
+            {"port 2, state 2",
+             [] { return SwitchPowerSupplyPort2_2306(0, 2, 3.8, 0.5, error); },
+             {"SOUR2:VOLT 3.800000\n", "SOUR2:CURR:LIMIT 0.500000\n", "OUTP2:STAT 1\n"}},
+            {"read current",
+             [] { return Read_Current_Keithley2306(0, error); },
+             {"SENS:FUNC 'CURR'\n", "SENS:NPLC 3\n", "SENS:AVER 5;*OPC\n", "MEAS:CURR?\n"}},
+            {"sleep-current set-up",
+             [] { return SetPowerSupply_LINT_Keithley2306(0, error); },
+             {"DISP:CHAN 2\n", "SOUR2:VOLT 3.8\n", "SOUR2:CURR 2\n", "OUTP2:STAT 1\n", "SENS2:FUNC 'VOLT'\n",
+              "SENS2:LINT:TIME 5\n", "SENS2:LINT:TEDG NEITHER\n", "SENS2:FUNC 'LINT'\n"}},
+            // "READ2?" is handed over without a line feed; its end travels as one.
+            {"sleep-current read", [] { return Read_LINT_Current_Keithley2306(0, error); }, {"READ2?\n"}},
+            {"voltage mode", [] { return SetPowerSupply_VOLT_Keithley2306(0, error); }, {"SENS2:FUNC 'VOLT'\n"}},
+            {"voltmeter 1", [&] { return DVM_Keithley2306(0, 1, &volts, error); }, channel1Voltmeter},
+            {"voltmeter 2",
+             [&] { return DVM_Keithley2306(0, 2, &volts, error); },
+             {"SENS2:FUNC 'DVM'\n", "SENS2:NPLC 3\n", "SENS2:AVER 5;*OPC\n", "READ2?\n"}},
+            {"setting",
+             [] { return PowerSupplySetting_Keithley2306(0, 3.8, 2.0, error); },
+             {"OUTP:STAT 0\n", "VOLT 3.800000\n", "CURR:LIMIT 2.000000\n", "OUTP:STAT 1\n"}},
+        });
 }
 
 TEST_F(DriverTest, Keithley2304CommandBytes)
 {
     double volts = -1;
-    ExpectBytes("2304A", {
-        {"switch on", [] { return SwitchPowerSupply_Keithley2304(0, 1, error); }, {"OUTP:STAT 1\n"}},
-        {"switch, state 2", [] { return SwitchPowerSupply_Keithley2304(0, 2, error); }, {"OUTP:STAT 0\n"}},
-        {"set", [] { return SetVoltageCurrent_Keithley2304(0, 3.8, 2.0, error); }, {"VOLT 3.800000\n", "CURR 2.000000\n"}},
-        {"voltmeter 1", [&] { return DVM_Keithley2304(0, 1, &volts, error); },
-         {"SENS:FUNC 'DVM'\n", "SENS:NPLC 3\n", "SENS:AVER 5;*OPC\n", "READ?\n"}},
-        {"setting", [] { return PowerSupplySetting_Keithley2304(0, 3.8, 2.0, error); },
-         {"OUTP:STAT 0\n", "VOLT 3.800000\n", "CURR 2.000000\n", "OUTP:STAT 1\n"}},
-    });
+    ExpectBytes("2304A",
+                {
+                    {"switch on", [] { return SwitchPowerSupply_Keithley2304(0, 1, error); }, {"OUTP:STAT 1\n"}},
+                    {"switch, state 2", [] { return SwitchPowerSupply_Keithley2304(0, 2, error); }, {"OUTP:STAT 0\n"}},
+                    {"set",
+                     [] { return SetVoltageCurrent_Keithley2304(0, 3.8, 2.0, error); },
+                     {"VOLT 3.800000\n", "CURR 2.000000\n"}},
+                    {"voltmeter 1",
+                     [&] { return DVM_Keithley2304(0, 1, &volts, error); },
+                     {"SENS:FUNC 'DVM'\n", "SENS:NPLC 3\n", "SENS:AVER 5;*OPC\n", "READ?\n"}},
+                    {"setting",
+                     [] { return PowerSupplySetting_Keithley2304(0, 3.8, 2.0, error); },
+                     {"OUTP:STAT 0\n", "VOLT 3.800000\n", "CURR 2.000000\n", "OUTP:STAT 1\n"}},
+                });
 }
 
 TEST_F(DriverTest, CommandIsCutToNinetyNineCharacters)
@@ -139,7 +171,9 @@ TEST_F(DriverTest, VoltmeterChannelOutOfRangeSendsNothing)
     for (const auto& r : refused) {
         messages_.clear();
         EXPECT_EQ(r.call(), 0) << r.name;
-        EXPECT_EQ(messages_, std::vector<std::string>{"PowerSupply DVM Operation Error / The Channel is out of range when use DVM!"})
+        EXPECT_EQ(
+            messages_,
+            std::vector<std::string>{"PowerSupply DVM Operation Error / The Channel is out of range when use DVM!"})
             << r.name;
         EXPECT_TRUE(Sent(sim).empty()) << r.name;
     }
@@ -180,9 +214,9 @@ TEST_F(DriverTest, ReplyWithoutANumberFailsTheReading)
     SupplySimulator sim(Options("2306"));
     OpenSlot(sim);
     const std::string replies[] = {
-        "OVERLOAD\n", "\n", "nan\n", "inf\n", "+\n",
-        std::string(32, ' ') + "7\n", // only the first 32 characters hold the number
-        "1E999\n",                    // out of range
+        "OVERLOAD\n", "\n",  "nan\n",
+        "inf\n",      "+\n", std::string(32, ' ') + "7\n", // only the first 32 characters hold the number
+        "1E999\n",                                         // out of range
     };
     for (const auto& reply : replies) {
         sim.SetReadingReply(reply);

@@ -19,7 +19,8 @@ class LoaderTest : public LoadedVisaTest {
 protected:
     void SetUp() override
     {
-        SetMessageHandler([this](const std::string& title, const std::string& text) { messages_.push_back(title + " / " + text); });
+        SetMessageHandler(
+            [this](const std::string& title, const std::string& text) { messages_.push_back(title + " / " + text); });
         Load(defaultRM);
     }
 

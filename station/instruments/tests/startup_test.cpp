@@ -10,14 +10,14 @@ namespace {
 using supply_sim::SupplySimOptions;
 using supply_sim::SupplySimulator;
 
-constexpr SupplyOperations kE3631A{SwitchPowerSupply_AgilentE3631A, SetVoltageCurrent_AgilentE3631A, Read_Current_AgilentE3631A,
-                                   SwitchPowerSupplyPort2_Agilent66309};
-constexpr SupplyOperations k66309{SwitchPowerSupply_Agilent66309, SetVoltageCurrent_Agilent66309, Read_Current_Agilent66309,
-                                  SwitchPowerSupplyPort2_Agilent66309};
-constexpr SupplyOperations k66311{SwitchPowerSupply_Agilent66311, SetVoltageCurrent_Agilent66311, Read_Current_Agilent66309,
-                                  SwitchPowerSupplyPort2_Agilent66309};
-constexpr SupplyOperations k2306{SwitchPowerSupply_Keithley2306, SetVoltageCurrent_Keithley2306, Read_Current_Keithley2306,
-                                 SwitchPowerSupplyPort2_2306};
+constexpr SupplyOperations kE3631A{SwitchPowerSupply_AgilentE3631A, SetVoltageCurrent_AgilentE3631A,
+                                   Read_Current_AgilentE3631A, SwitchPowerSupplyPort2_Agilent66309};
+constexpr SupplyOperations k66309{SwitchPowerSupply_Agilent66309, SetVoltageCurrent_Agilent66309,
+                                  Read_Current_Agilent66309, SwitchPowerSupplyPort2_Agilent66309};
+constexpr SupplyOperations k66311{SwitchPowerSupply_Agilent66311, SetVoltageCurrent_Agilent66311,
+                                  Read_Current_Agilent66309, SwitchPowerSupplyPort2_Agilent66309};
+constexpr SupplyOperations k2306{SwitchPowerSupply_Keithley2306, SetVoltageCurrent_Keithley2306,
+                                 Read_Current_Keithley2306, SwitchPowerSupplyPort2_2306};
 
 struct ModelCase {
     const char* model;

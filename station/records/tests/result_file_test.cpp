@@ -14,9 +14,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -105,35 +105,36 @@ TEST(ResultRecord, HeaderAndRowsToTheByte)
     std::snprintf(ComputerName, sizeof ComputerName, "%s", "line3-pc");
     std::snprintf(ScanMEID, sizeof ScanMEID, "%s", "A00000000023299");
     std::snprintf(serialNumber, sizeof serialNumber, "%s", "12AF000000000000");
-    std::snprintf(StartTime, sizeof StartTime, "StartTime          =%s%s%s%s%s%s\n", "2010", "03", "08", "14",
-                  "32", "05");
+    std::snprintf(StartTime, sizeof StartTime, "StartTime          =%s%s%s%s%s%s\n", "2010", "03", "08", "14", "32",
+                  "05");
 
     char head[1024];
     GetResultHead(head, 1);
-    const std::string record = FormatResultRecord(
-        head, {{1, "Start testing", "PASS"},
-               {2, "Check SW ver(Read SW_VER:V2,SET:V1.0) ErrCode=ES08", "FAIL"},
-               {3, "Test time", "8.41s"}});
+    const std::string record =
+        FormatResultRecord(head, {{1, "Start testing", "PASS"},
+                                  {2, "Check SW ver(Read SW_VER:V2,SET:V1.0) ErrCode=ES08", "FAIL"},
+                                  {3, "Test time", "8.41s"}});
 
     const std::string end = record.substr(record.find("EndTime            =") + 20, 14);
-    const std::string expected =
-        "[HEAD]\r\n"
-        "Project            =C5100\r\n"
-        "MFG ID             =MFG01\r\n"
-        "Line No            =L3\r\n"
-        "StationName        =MEID\r\n"
-        "SWVersion          =V1.0\r\n"
-        "ComputerName       =line3-pc\r\n"
-        "MEID          \t   =A00000000023299\r\n"
-        "SerialNum          =12AF000000000000\r\n"
-        "StartTime          =20100308143205\r\n"
-        "EndTime            =" + end + "\r\n"
-        "Result             =PASS\r\n"
-        "[Begin]\r\n"
-        "1,Start testing,PASS\r\n"
-        "2,Check SW ver(Read SW_VER:V2,SET:V1.0) ErrCode=ES08,FAIL\r\n"
-        "3,Test time,8.41s\r\n"
-        "[End]\r\n";
+    const std::string expected = "[HEAD]\r\n"
+                                 "Project            =C5100\r\n"
+                                 "MFG ID             =MFG01\r\n"
+                                 "Line No            =L3\r\n"
+                                 "StationName        =MEID\r\n"
+                                 "SWVersion          =V1.0\r\n"
+                                 "ComputerName       =line3-pc\r\n"
+                                 "MEID          \t   =A00000000023299\r\n"
+                                 "SerialNum          =12AF000000000000\r\n"
+                                 "StartTime          =20100308143205\r\n"
+                                 "EndTime            =" +
+                                 end +
+                                 "\r\n"
+                                 "Result             =PASS\r\n"
+                                 "[Begin]\r\n"
+                                 "1,Start testing,PASS\r\n"
+                                 "2,Check SW ver(Read SW_VER:V2,SET:V1.0) ErrCode=ES08,FAIL\r\n"
+                                 "3,Test time,8.41s\r\n"
+                                 "[End]\r\n";
     EXPECT_EQ(record, expected);
     EXPECT_EQ(end.find_first_not_of("0123456789"), std::string::npos);
 

@@ -142,13 +142,14 @@ TEST_F(StartupTest, ChineseStationKeepsTheDesignedTexts)
     station.Set("Language", "CHINESE");
     station.Set("MEIDlenth", "15");
     station.WriteSystemFile();
-    EXPECT_EQ(RunStationWith(station.Dir(), [] {
-                  EXPECT_EQ(Caption(kStationTitle), "DEMO MEID写入测试站");
-                  EXPECT_EQ(Caption(kInputMEID), "输入MEID");
-                  EXPECT_EQ(Value(kPassCaption), "合格");
-                  EXPECT_EQ(MenuEntryName(kConfigMenu), "配置");
-                  EXPECT_EQ(MaxLength(kInputMEID), 15);
-              }),
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [] {
+                                 EXPECT_EQ(Caption(kStationTitle), "DEMO MEID写入测试站");
+                                 EXPECT_EQ(Caption(kInputMEID), "输入MEID");
+                                 EXPECT_EQ(Value(kPassCaption), "合格");
+                                 EXPECT_EQ(MenuEntryName(kConfigMenu), "配置");
+                                 EXPECT_EQ(MaxLength(kInputMEID), 15);
+                             }),
               0);
 }
 
@@ -156,10 +157,11 @@ TEST_F(StartupTest, AllocatedModeShowsStartAndHidesTheInputBox)
 {
     station.Set("AutoAllocateMEID", "1");
     station.WriteSystemFile();
-    EXPECT_EQ(RunStationWith(station.Dir(), [] {
-                  EXPECT_TRUE(Visible(kStart));
-                  EXPECT_FALSE(Visible(kInputMEID));
-              }),
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [] {
+                                 EXPECT_TRUE(Visible(kStart));
+                                 EXPECT_FALSE(Visible(kInputMEID));
+                             }),
               0);
 }
 
@@ -170,25 +172,26 @@ TEST_F(StartupTest, ConfigMenuOpensThePanelBesideTheMainWindowAndOkSwitchesThePr
     other.WriteSystemFile();
     WriteTextFile(station.StationFile(), "CurrentProductName=DEMO\n");
     WriteTextFile(other.ProductFile(), ReadTextFile(other.ProductFile()) + "a line left by hand\n");
-    EXPECT_EQ(RunStationWith(station.Dir(), [&] {
-                  ASSERT_TRUE(MenuEntryAction(Mainhandle(), kConfigMenu)->isEnabled());
-                  MenuEntryAction(Mainhandle(), kConfigMenu)->trigger();
-                  const int panel = ConfigPanelHandle();
-                  ASSERT_GT(panel, 0);
-                  bool visible = false;
-                  GetPanelVisible(panel, visible);
-                  EXPECT_TRUE(visible);
-                  EXPECT_FALSE(PanelWindow(panel)->isModal());
-                  GetPanelVisible(Mainhandle(), visible);
-                  EXPECT_TRUE(visible) << "the main window stays";
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [&] {
+                                 ASSERT_TRUE(MenuEntryAction(Mainhandle(), kConfigMenu)->isEnabled());
+                                 MenuEntryAction(Mainhandle(), kConfigMenu)->trigger();
+                                 const int panel = ConfigPanelHandle();
+                                 ASSERT_GT(panel, 0);
+                                 bool visible = false;
+                                 GetPanelVisible(panel, visible);
+                                 EXPECT_TRUE(visible);
+                                 EXPECT_FALSE(PanelWindow(panel)->isModal());
+                                 GetPanelVisible(Mainhandle(), visible);
+                                 EXPECT_TRUE(visible) << "the main window stays";
 
-                  ChooseListItem(panel, ConfigPanel::kProduct, "OTHER");
-                  QTest::mouseClick(CtrlWidget(panel, ConfigPanel::kOK), Qt::LeftButton);
+                                 ChooseListItem(panel, ConfigPanel::kProduct, "OTHER");
+                                 QTest::mouseClick(CtrlWidget(panel, ConfigPanel::kOK), Qt::LeftButton);
 
-                  EXPECT_EQ(ConfigPanelHandle(), 0);
-                  EXPECT_EQ(Caption(kStationTitle), "OTHER MEID Write");
-                  EXPECT_EQ(MaxLength(kInputMEID), 15) << "the input box follows the new MEID length";
-              }),
+                                 EXPECT_EQ(ConfigPanelHandle(), 0);
+                                 EXPECT_EQ(Caption(kStationTitle), "OTHER MEID Write");
+                                 EXPECT_EQ(MaxLength(kInputMEID), 15) << "the input box follows the new MEID length";
+                             }),
               0);
     EXPECT_EQ(ReadTextFile(station.StationFile()), "CurrentProductName=OTHER\n");
     const std::string product = ReadTextFile(other.ProductFile());
@@ -205,27 +208,29 @@ TEST_F(StartupTest, CancelAfterAFailedConfirmationStartsAgainOnTheFormerProduct)
     broken.Remove("ConnectServer");
     broken.WriteSystemFile();
     WriteTextFile(station.StationFile(), "CurrentProductName=DEMO\n");
-    EXPECT_EQ(RunStationWith(station.Dir(), [&] {
-                  MenuEntryAction(Mainhandle(), kConfigMenu)->trigger();
-                  const int panel = ConfigPanelHandle();
-                  ASSERT_GT(panel, 0);
-                  ChooseListItem(panel, ConfigPanel::kProduct, "BROKEN");
-                  QTest::mouseClick(CtrlWidget(panel, ConfigPanel::kOK), Qt::LeftButton);
-                  ASSERT_EQ(ConfigPanelHandle(), panel) << "the panel stays open";
-                  QTest::mouseClick(CtrlWidget(panel, ConfigPanel::kCancel), Qt::LeftButton);
-              }),
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [&] {
+                                 MenuEntryAction(Mainhandle(), kConfigMenu)->trigger();
+                                 const int panel = ConfigPanelHandle();
+                                 ASSERT_GT(panel, 0);
+                                 ChooseListItem(panel, ConfigPanel::kProduct, "BROKEN");
+                                 QTest::mouseClick(CtrlWidget(panel, ConfigPanel::kOK), Qt::LeftButton);
+                                 ASSERT_EQ(ConfigPanelHandle(), panel) << "the panel stays open";
+                                 QTest::mouseClick(CtrlWidget(panel, ConfigPanel::kCancel), Qt::LeftButton);
+                             }),
               0);
-    EXPECT_EQ(messages.Messages(),
-              (std::vector<Message>{
-                  {"Note", "Read system.ini fail\nConnectServer is missing from section [BROKEN] of " +
-                               broken.SystemFile()}}));
+    EXPECT_EQ(
+        messages.Messages(),
+        (std::vector<Message>{{"Note", "Read system.ini fail\nConnectServer is missing from section [BROKEN] of " +
+                                           broken.SystemFile()}}));
     EXPECT_EQ(ReadTextFile(station.StationFile()), "CurrentProductName=DEMO\n");
 
     bool reachedLoop = false;
-    EXPECT_EQ(RunStationWith(station.Dir(), [&] {
-                  reachedLoop = true;
-                  EXPECT_EQ(Caption(kStationTitle), "DEMO MEID Write Test");
-              }),
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [&] {
+                                 reachedLoop = true;
+                                 EXPECT_EQ(Caption(kStationTitle), "DEMO MEID Write Test");
+                             }),
               0);
     EXPECT_TRUE(reachedLoop);
     EXPECT_EQ(messages.Messages().size(), 1u) << "the next start-up says nothing";
@@ -278,8 +283,8 @@ Refusal UnusableProductName(const char* what, const std::string& name, const std
                 return std::vector<Message>{
                     {"Warning", "cfg.cfg names the product \"" + name + "\", whose name " + problem +
                                     "; a product name is 1 to 31 printable characters without blanks, '[', ']', '/' "
-                                    "or '\\'. Rename the folder " + s.Dir() + "/config/" + name +
-                                    " and its files, and the name in cfg.cfg."}};
+                                    "or '\\'. Rename the folder " +
+                                    s.Dir() + "/config/" + name + " and its files, and the name in cfg.cfg."}};
             },
             false};
 }
@@ -288,8 +293,7 @@ const Refusal kRefusals[] = {
     UnusableProductName("a product name holding ']'", "A]B", "holds the character ']'"),
     UnusableProductName("a product name of 32 characters", std::string(32, 'P'), "has 32 characters, more than 31"),
     UnusableProductName("a product name of 200 characters", std::string(200, 'P'), "has 200 characters, more than 31"),
-    {"station file missing",
-     [](StationFolder& s) { std::filesystem::remove(s.StationFile()); }, 1,
+    {"station file missing", [](StationFolder& s) { std::filesystem::remove(s.StationFile()); }, 1,
      [](const StationFolder& s) {
          return std::vector<Message>{{"Waining", "The config file cfg.cfg does not exist!"},
                                      {"Waining", "The config file does not exist!"},
@@ -297,8 +301,7 @@ const Refusal kRefusals[] = {
                                      ReadFail(s.Dir() + "/config//_system.ini does not exist")};
      },
      false},
-    {"system settings file missing",
-     [](StationFolder& s) { std::filesystem::remove(s.SystemFile()); }, 1,
+    {"system settings file missing", [](StationFolder& s) { std::filesystem::remove(s.SystemFile()); }, 1,
      [](const StationFolder& s) {
          return std::vector<Message>{{"System Config File", "Can not find " + s.SystemFile() + " file.\n"},
                                      ReadFail(s.SystemFile() + " does not exist")};
@@ -342,23 +345,21 @@ const Refusal kRefusals[] = {
     UnusableSetting("station position 0", "StationNo", "0", "the station's position in the line, 1 to 8; 0 is not."),
     UnusableSetting("a wait beyond a minute", "PowerOn_Delay_Time", "99999999999",
                     "a wait of 0 to 60 seconds; 99999999999 is not."),
-    {"a port that is no number",
-     [](StationFolder& s) { s.SetProductLine("ComPort", "two"); }, 1,
+    {"a port that is no number", [](StationFolder& s) { s.SetProductLine("ComPort", "two"); }, 1,
      [](const StationFolder& s) {
          return std::vector<Message>{
              {"Warning", "ComPort in " + s.ProductFile() + " must be a number; \"two\" is not one."},
              {"Note", "Read config file fail"}};
      },
      false},
-    {"a second copy on the station folder",
-     [](StationFolder&) {}, 1,
+    {"a second copy on the station folder", [](StationFolder&) {}, 1,
      [](const StationFolder& s) {
          return std::vector<Message>{{"Warning", "Another copy of the station program is already running on the "
-                                                 "station folder " + s.Dir() + "; this copy ends."}};
+                                                 "station folder " +
+                                                     s.Dir() + "; this copy ends."}};
      },
      false},
-    {"main panel file missing",
-     [](StationFolder& s) { std::filesystem::remove(s.Dir() + "/MEID.ui"); }, -1,
+    {"main panel file missing", [](StationFolder& s) { std::filesystem::remove(s.Dir() + "/MEID.ui"); }, -1,
      [](const StationFolder&) { return std::vector<Message>{}; }, false},
     {"main panel file broken",
      [](StationFolder& s) { WriteTextFile(s.Dir() + "/MEID.ui", "<ui version=\"4.0\"><widget class="); }, -1,
@@ -368,7 +369,10 @@ const Refusal kRefusals[] = {
          s.Set("MEIDlenth", "16");
          s.WriteSystemFile();
      },
-     1, [](const StationFolder&) { return std::vector<Message>{{"Warn", "Pls checkthe setting of MEID length !"}}; },
+     1,
+     [](const StationFolder&) {
+         return std::vector<Message>{{"Warn", "Pls checkthe setting of MEID length !"}};
+     },
      true},
     {"MEID length 13 in Chinese",
      [](StationFolder& s) {
@@ -376,7 +380,11 @@ const Refusal kRefusals[] = {
          s.Set("Language", "CHINESE");
          s.WriteSystemFile();
      },
-     1, [](const StationFolder&) { return std::vector<Message>{{"Warn", "MEID长度设置不正确!"}}; }, true},
+     1,
+     [](const StationFolder&) {
+         return std::vector<Message>{{"Warn", "MEID长度设置不正确!"}};
+     },
+     true},
 };
 } // namespace
 
@@ -427,9 +435,11 @@ TEST_F(StartupTest, ResultPathsThatCannotBeMadeRefuseStartUp)
 
 TEST_F(StartupTest, TheFolderIsFreeForTheNextCopyOnceARunEnds)
 {
-    EXPECT_EQ(RunStationWith(station.Dir(), [&] {
-                  EXPECT_TRUE(StationFolderLock(station.Dir()).HeldByAnother()) << "held while the station runs";
-              }),
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [&] {
+                                 EXPECT_TRUE(StationFolderLock(station.Dir()).HeldByAnother())
+                                     << "held while the station runs";
+                             }),
               0);
     EXPECT_FALSE(StationFolderLock(station.Dir()).HeldByAnother());
     bool reachedLoop = false;
@@ -453,7 +463,7 @@ TEST_F(StartupTest, ClearPasswordIsSealedWhenStartUpIsRefused)
 {
     station.SetProductLine("Password", "secret");
     station.SetProductLine("ComPort", "two");
-    EXPECT_EQ(RunStationWith(station.Dir(), [] {}),1);
+    EXPECT_EQ(RunStationWith(station.Dir(), [] {}), 1);
     const std::string text = ReadTextFile(station.ProductFile());
     EXPECT_EQ(text.find("secret"), std::string::npos) << text;
     EXPECT_NE(text.find("\nPassword=" + std::string(kPasswordPrefix)), std::string::npos) << text;
@@ -479,13 +489,15 @@ TEST_F(StartupTest, FilesAreMadeForTheStationsGroupOnly)
 
 TEST_F(StartupTest, ByteOrderMarksChangeNothing)
 {
-    WriteTextFile(station.StationFile(), "\xEF\xBB\xBF" "CurrentProductName=DEMO\r\n");
+    WriteTextFile(station.StationFile(), "\xEF\xBB\xBF"
+                                         "CurrentProductName=DEMO\r\n");
     station.SetProductLine("ComPort", "7");
     WriteTextFile(station.ProductFile(), "\xEF\xBB\xBF" + ReadTextFile(station.ProductFile()));
-    EXPECT_EQ(RunStationWith(station.Dir(), [] {
-                  EXPECT_STREQ(CurrentProductName, "DEMO");
-                  EXPECT_EQ(config.ComPort, 7);
-              }),
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [] {
+                                 EXPECT_STREQ(CurrentProductName, "DEMO");
+                                 EXPECT_EQ(config.ComPort, 7);
+                             }),
               0);
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_TRUE(ReadTextFile(station.StationFile()).starts_with("\xEF\xBB\xBF")) << "cfg.cfg is not rewritten";
@@ -511,10 +523,11 @@ TEST_F(StartupTest, CountersAboveTheConnectorLimitWarnOnce)
 {
     WriteTextFile(station.Dir() + "/TotalFail.txt", "3001\n");
     WriteTextFile(station.Dir() + "/TotalPass.txt", "3500\n");
-    EXPECT_EQ(RunStationWith(station.Dir(), [] {
-                  EXPECT_EQ(Value(kPassCount), "3500");
-                  EXPECT_EQ(Value(kFailCount), "3001");
-              }),
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [] {
+                                 EXPECT_EQ(Value(kPassCount), "3500");
+                                 EXPECT_EQ(Value(kFailCount), "3001");
+                             }),
               0);
     EXPECT_EQ(messages.Messages(),
               (std::vector<Message>{{"Warning", "Please Call The Technician And Change The Buttplug!"}}));
@@ -577,11 +590,12 @@ TEST_F(StartupTest, EveryRunStartsFromFreshSettings)
     ProdInfo.AutoAllocateMEID = 1;
     gPassCounter = 41;
     SQLConnected = 1;
-    EXPECT_EQ(RunStationWith(station.Dir(), [] {
-                  EXPECT_EQ(gPassCounter, 0);
-                  EXPECT_EQ(SQLConnected, 0);
-                  EXPECT_FALSE(Visible(kStart));
-              }),
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [] {
+                                 EXPECT_EQ(gPassCounter, 0);
+                                 EXPECT_EQ(SQLConnected, 0);
+                                 EXPECT_FALSE(Visible(kStart));
+                             }),
               0);
 }
 
@@ -591,12 +605,13 @@ TEST_F(StartupTest, EveryRunStartsWithoutTheLastRunsCycle)
     std::snprintf(serialNumber, sizeof serialNumber, "%s", "12AF000000000000");
     std::snprintf(StartTime, sizeof StartTime, "%s", "StartTime          =20100308143205\n");
     currID = 7;
-    EXPECT_EQ(RunStationWith(station.Dir(), [] {
-                  EXPECT_STREQ(ScanMEID, "");
-                  EXPECT_STREQ(serialNumber, "");
-                  EXPECT_STREQ(StartTime, "");
-                  EXPECT_EQ(currID, 1);
-              }),
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [] {
+                                 EXPECT_STREQ(ScanMEID, "");
+                                 EXPECT_STREQ(serialNumber, "");
+                                 EXPECT_STREQ(StartTime, "");
+                                 EXPECT_EQ(currID, 1);
+                             }),
               0);
 }
 
@@ -668,17 +683,18 @@ TEST_F(StartupTest, ConfirmedProductsDatabaseIsConnectedAndGetsItsTables)
         QTest::mouseClick(CtrlWidget(ConfigPanelHandle(), ConfigPanel::kOK), Qt::LeftButton);
     };
     std::vector<int> connected;
-    EXPECT_EQ(RunStationWith(station.Dir(), [&] {
-                  connected.push_back(SQLConnected);
-                  confirm("OTHER"); // a database station now: connects
-                  connected.push_back(SQLConnected);
-                  confirm("THIRD"); // the same database: its tables too
-                  connected.push_back(SQLConnected);
-                  confirm("DEMO"); // stand-alone again: disconnects
-                  connected.push_back(SQLConnected);
-                  confirm("THIRD");
-                  connected.push_back(SQLConnected);
-              }),
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [&] {
+                                 connected.push_back(SQLConnected);
+                                 confirm("OTHER"); // a database station now: connects
+                                 connected.push_back(SQLConnected);
+                                 confirm("THIRD"); // the same database: its tables too
+                                 connected.push_back(SQLConnected);
+                                 confirm("DEMO"); // stand-alone again: disconnects
+                                 connected.push_back(SQLConnected);
+                                 confirm("THIRD");
+                                 connected.push_back(SQLConnected);
+                             }),
               0);
     EXPECT_EQ(connected, (std::vector<int>{0, 1, 1, 0, 1}));
     EXPECT_EQ(messages.Messages(), (std::vector<Message>{{"Warning", "new empty database " + database.path.string() +
@@ -697,10 +713,11 @@ TEST_F(StartupTest, UnreachableDatabaseIsReportedBeforeTheWindowAndStartGoesOn)
     std::vector<bool> windowShown;
     messages.OnMessage([&](const Message&) { windowShown.push_back(Mainhandle() != 0); });
     bool reachedLoop = false;
-    EXPECT_EQ(RunStationWith(station.Dir(), [&] {
-                  reachedLoop = true;
-                  EXPECT_EQ(SQLConnected, 0);
-              }),
+    EXPECT_EQ(RunStationWith(station.Dir(),
+                             [&] {
+                                 reachedLoop = true;
+                                 EXPECT_EQ(SQLConnected, 0);
+                             }),
               0);
     EXPECT_TRUE(reachedLoop);
     // The library's box and the station's before the window; Quit's disconnect finds no
@@ -758,7 +775,8 @@ TEST(FindProducts, ListsProductFoldersInOrder)
     FindProducts();
     EXPECT_EQ(ProductTotal, 0) << "no config folder";
 
-    for (const char* name : {"ZETA", "ALPHA", "MID", ".hidden"}) std::filesystem::create_directories(folder / ("config/" + std::string(name)));
+    for (const char* name : {"ZETA", "ALPHA", "MID", ".hidden"})
+        std::filesystem::create_directories(folder / ("config/" + std::string(name)));
     WriteTextFile(folder / "config/a_file.txt", "");
     std::filesystem::create_directories(folder / ("config/" + std::string(31, 'L')));
     std::filesystem::create_directories(folder / ("config/" + std::string(32, 'X'))); // more than the tables hold

@@ -108,14 +108,17 @@ TEST(PanelLoading, DeferredCallPostedBeforeStartRunsInTheLoop)
 
 TEST_F(PanelTest, BrokenFilesDoNotLoad)
 {
-    const std::string duplicate = std::string(kListPanel).replace(std::string(kListPanel).find("<number>2</number></property>\n    <property name=\"maximum\">"), 18, "<number>6</number>");
+    const std::string duplicate =
+        std::string(kListPanel)
+            .replace(std::string(kListPanel).find("<number>2</number></property>\n    <property name=\"maximum\">"), 18,
+                     "<number>6</number>");
     WriteTextFile(folder / "not-xml.ui", "this is not a panel");
     WriteTextFile(folder / "duplicate.ui", duplicate);
     WriteTextFile(folder / "list.ui", kListPanel);
     EXPECT_EQ(LoadPanel(0, folder / "missing.ui", 1), kUiFileNotFound);
     EXPECT_EQ(LoadPanel(0, folder / "not-xml.ui", 1), kUiBadFile);
     EXPECT_EQ(LoadPanel(0, folder / "duplicate.ui", 2), kUiBadFile);
-    EXPECT_EQ(LoadPanel(0, folder / "list.ui", 1), kUiBadFile);  // holds panel 2, not 1
+    EXPECT_EQ(LoadPanel(0, folder / "list.ui", 1), kUiBadFile); // holds panel 2, not 1
     EXPECT_EQ(LoadPanel(0, MainPanelSource(), 2), kUiBadFile);
     EXPECT_EQ(LoadPanel(99, folder / "list.ui", 2), kUiNoSuchPanel);
     EXPECT_GT(LoadPanel(panel, folder / "list.ui", 2), panel);
@@ -124,7 +127,8 @@ TEST_F(PanelTest, BrokenFilesDoNotLoad)
 TEST_F(PanelTest, MainPanelHasEveryControlOfTheStation)
 {
     using namespace MainPanel;
-    for (const int display : {kLastMEID, kPassCount, kFailCount, kFailCaption, kRatio, kRatioCaption, kVerdict, kPassCaption}) {
+    for (const int display :
+         {kLastMEID, kPassCount, kFailCount, kFailCaption, kRatio, kRatioCaption, kVerdict, kPassCaption}) {
         EXPECT_EQ(SetCtrlVal(panel, display, "x"), kUiOk) << display;
         std::string value;
         EXPECT_EQ(GetCtrlVal(panel, display, value), kUiOk) << display;
@@ -163,8 +167,8 @@ TEST_F(PanelTest, ConfigPanelHasEveryControlOfTheStation)
     // Each text entry takes what its settings field holds, and no more; the password field
     // takes more than the 15 characters kept, so that a longer one pasted in is refused whole
     // with a box at OK, never cut.
-    const std::pair<int, int> texts[] = {{kMFGID, 71},    {kSNPrefix, 15},   {kLineNo, 35},
-                                         {kSoftwareVersion, 127}, {kServerName, 35}, {kPassword, 128}};
+    const std::pair<int, int> texts[] = {{kMFGID, 71},      {kSNPrefix, 15}, {kLineNo, 35}, {kSoftwareVersion, 127},
+                                         {kServerName, 35}, {kPassword, 128}};
     for (const auto& [text, length] : texts) {
         EXPECT_EQ(SetCtrlVal(config, text, "x"), kUiOk) << text;
         int most = 0;
@@ -208,7 +212,8 @@ TEST_F(PanelTest, PanelPlacedBesideAnother)
         int left, width; // of the fixed panel
         const char* where;
     };
-    const Case cases[] = {{screen.left(), 300, "right"}, {screen.right() - 300, 300, "left"},
+    const Case cases[] = {{screen.left(), 300, "right"},
+                          {screen.right() - 300, 300, "left"},
                           {screen.left(), screen.width() - 50, "edge"}};
     for (const Case& c : cases) {
         fixed->setGeometry(c.left, screen.top() + 40, c.width, 200);
@@ -348,7 +353,9 @@ TEST_F(PanelTest, StretchColumnTakesTheWidthTheOthersLeave)
 {
     const int table = MainPanel::kResultTable;
     QHeaderView* header = static_cast<QTableWidget*>(Widget(table))->horizontalHeader();
-    const auto left = [header] { return header->viewport()->width() - header->sectionSize(0) - header->sectionSize(2); };
+    const auto left = [header] {
+        return header->viewport()->width() - header->sectionSize(0) - header->sectionSize(2);
+    };
     DrawNow();
     EXPECT_EQ(header->sectionSize(1), left());
 
@@ -448,12 +455,9 @@ TEST_F(PanelTest, ClickAndEnterAreCommitsAndKeysArePresses)
     QTest::keyClick(Widget(kInputMEID), Qt::Key_Return);
     QTest::keyClick(Widget(kInputMEID), Qt::Key_Left);
     const std::vector<Event> expected = {
-        {panel, kStart, kEventCommit, &data, 0},
-        {panel, kInputMEID, kEventKeyPress, &data, 'A'},
-        {panel, kInputMEID, kEventKeyPress, &data, '1'},
-        {panel, kInputMEID, kEventKeyPress, &data, kEnterKey},
-        {panel, kInputMEID, kEventCommit, &data, 0},
-        {panel, kInputMEID, kEventKeyPress, &data, 0},
+        {panel, kStart, kEventCommit, &data, 0},         {panel, kInputMEID, kEventKeyPress, &data, 'A'},
+        {panel, kInputMEID, kEventKeyPress, &data, '1'}, {panel, kInputMEID, kEventKeyPress, &data, kEnterKey},
+        {panel, kInputMEID, kEventCommit, &data, 0},     {panel, kInputMEID, kEventKeyPress, &data, 0},
     };
     EXPECT_EQ(gEvents, expected);
 

@@ -52,7 +52,8 @@ constexpr int kViStatusDescSize = 256;
 // The eight VISA functions, with the signatures of the VISA standard.
 struct VisaFunctions {
     ViStatus(MEID_VI_FUNC* viOpenDefaultRM)(ViPSession vi);
-    ViStatus(MEID_VI_FUNC* viOpen)(ViSession sesn, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViPSession vi);
+    ViStatus(MEID_VI_FUNC* viOpen)(ViSession sesn, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
+                                   ViPSession vi);
     ViStatus(MEID_VI_FUNC* viClose)(ViObject vi);
     ViStatus(MEID_VI_FUNC* viSetAttribute)(ViObject vi, ViAttr attribute, ViAttrState value);
     ViStatus (*viPrintf)(ViSession vi, ViConstString writeFmt, ...);

@@ -35,10 +35,11 @@ const char* ReplyTo(const std::string& command)
     if (command == "*IDN?\n") return "TEST VISA,66311B,0,1.0\n";
     if (command == "READ?" || command == "READ2?") return "0.0039\n";
     // Longer than the station's reply buffers: the count given bounds what is written.
-    if (command == "MEAS:CURR?\n") return "0.0123                                                                  "
-                                          "                                                                          "
-                                          "                                                                          "
-                                          "                                                                     \n";
+    if (command == "MEAS:CURR?\n")
+        return "0.0123                                                                  "
+               "                                                                          "
+               "                                                                          "
+               "                                                                     \n";
     return nullptr;
 }
 
@@ -94,7 +95,8 @@ ViStatus viClose(ViObject vi)
 ViStatus viSetAttribute(ViObject vi, ViAttr attribute, ViAttrState value)
 {
     char line[80];
-    std::snprintf(line, sizeof line, "viSetAttribute %u 0x%08X %llu", vi, attribute, static_cast<unsigned long long>(value));
+    std::snprintf(line, sizeof line, "viSetAttribute %u 0x%08X %llu", vi, attribute,
+                  static_cast<unsigned long long>(value));
     Note(line);
     return VI_SUCCESS;
 }

@@ -115,7 +115,8 @@ TEST_F(VisaLayerTest, ResourceNames)
         {"TCPIP3::localhost::" + port + "::SOCKET", VI_SUCCESS},
         {"TCPIP0::127.0.0.1::" + refusing.Port() + "::SOCKET", VI_ERROR_RSRC_NFOUND,
          "Nothing answers at 127.0.0.1 port " + refusing.Port() + "."},
-        {"TCPIP0::nonexistent.invalid::5025::SOCKET", VI_ERROR_RSRC_NFOUND, "The host nonexistent.invalid is not known."},
+        {"TCPIP0::nonexistent.invalid::5025::SOCKET", VI_ERROR_RSRC_NFOUND,
+         "The host nonexistent.invalid is not known."},
         {"TCPIP0::127.0.0.1::INSTR", VI_ERROR_RSRC_NFOUND,
          "127.0.0.1 does not answer on the portmapper's port " + refusing.Port() + ": no VXI-11 instrument there."},
         // A SCPI socket is no controller: it never answers the controller's "++ver".
@@ -129,7 +130,8 @@ TEST_F(VisaLayerTest, ResourceNames)
         {"TCPIP0::::" + port + "::SOCKET", VI_ERROR_INV_RSRC_NAME},
         {"ASRL0::INSTR", VI_ERROR_INV_RSRC_NAME},
         {"ASRL::INSTR", VI_ERROR_INV_RSRC_NAME},
-        {"ASRL/nonexistent/tty::INSTR", VI_ERROR_RSRC_NFOUND, "/nonexistent/tty cannot be opened: No such file or directory."},
+        {"ASRL/nonexistent/tty::INSTR", VI_ERROR_RSRC_NFOUND,
+         "/nonexistent/tty cannot be opened: No such file or directory."},
         {"USB0::0x0957::0x0607::MY1::INSTR", VI_ERROR_RSRC_NFOUND,
          "No USBTMC device 0957:0607 with the serial number MY1 is plugged in (none under /sys/class/usbmisc)."},
         {"VXI0::1::INSTR", VI_ERROR_INV_RSRC_NAME},
@@ -166,7 +168,7 @@ TEST_F(VisaLayerTest, CommandsAreSentAsTheyAreAndEndWithOneLineFeed)
         const char* wire;
     } cases[] = {
         {"VOLT 3.800000\n", "VOLT 3.800000\n"},
-        {"READ?", "READ?\n"}, // the end of a message travels as a line feed
+        {"READ?", "READ?\n"},                                       // the end of a message travels as a line feed
         {"DISP:TEXT '100%s %d %%'\n", "DISP:TEXT '100%s %d %%'\n"}, // never a format
     };
     for (const auto& c : cases) {

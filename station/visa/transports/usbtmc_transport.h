@@ -25,4 +25,5 @@ struct UsbtmcRoots {
 // Where sysfs and the device nodes are looked for; the system's unless a test says otherwise.
 void SetUsbtmcRoots(UsbtmcRoots roots);
 
-ViStatus OpenUsbtmc(const visa::UsbtmcResource& resource, std::unique_ptr<VisaTransport>& transport, std::string& cause);
+ViStatus OpenUsbtmc(const visa::UsbtmcResource& resource, std::unique_ptr<VisaTransport>& transport,
+                    std::string& cause);

@@ -129,8 +129,8 @@ public:
         const auto created = vxi11::DecodeCreateLinkResp(results);
         if (!created) return VI_ERROR_IO;
         if (created->error != vxi11::kNoError) {
-            cause = host + " refused a link to the device " + device + " (VXI-11 error " + std::to_string(created->error) +
-                    ").";
+            cause = host + " refused a link to the device " + device + " (VXI-11 error " +
+                    std::to_string(created->error) + ").";
             return DeviceStatus(created->error);
         }
         link_ = created->link;

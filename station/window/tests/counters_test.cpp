@@ -49,9 +49,8 @@ TEST_F(CountersTest, ReadsTheLeadingNumberOfTheFirstLine)
         int counter;
         int result;
     } cases[] = {
-        {"17\n", 17, 0},         {"12abc", 12, 0},     {"abc", 0, 0},         {"", 0, 0},
-        {"3000\n", 3000, 0},     {"3001\n", 3001, -2}, {"  42\n9999\n", 42, 0}, {"5\r\n", 5, 0},
-        {"-5\n", -5, 0},         {"99999999999\n", INT_MAX, -2},
+        {"17\n", 17, 0},      {"12abc", 12, 0},        {"abc", 0, 0},   {"", 0, 0},      {"3000\n", 3000, 0},
+        {"3001\n", 3001, -2}, {"  42\n9999\n", 42, 0}, {"5\r\n", 5, 0}, {"-5\n", -5, 0}, {"99999999999\n", INT_MAX, -2},
     };
     for (const auto& c : cases) {
         WriteTextFile(folder / "TotalPass.txt", c.text);

@@ -336,7 +336,10 @@ TEST_P(DatabaseWriteTest, LabelShowsTheHandsetsEsnWhenItsKeyIsOn)
         cases[i].esn(bench_.Handset());
         ::unlink(LabelFile().c_str());
         std::vector<std::string> rows;
-        ASSERT_EQ(bench_.RunOperator([&] { rows = StartCycle("Write MEID: " + Meid15(i == 0 ? kFirst : i == 1 ? kSecond : kThird)); }), 0);
+        ASSERT_EQ(bench_.RunOperator([&] {
+            rows = StartCycle("Write MEID: " + Meid15(i == 0 ? kFirst : i == 1 ? kSecond : kThird));
+        }),
+                  0);
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(rows.back(), cases[i].lastRow);
         const std::string label = FileExists(LabelFile()) ? ReadTextFile(LabelFile()) : "";
@@ -582,7 +585,8 @@ TEST_P(DatabaseWriteTest, DatabaseGoneBetweenCycles)
         EXPECT_TRUE(boxes.empty()) << boxes[0].text;
         EXPECT_EQ(InHandset(), kSecond);
         EXPECT_EQ(Status(kSecond), 2);
-        EXPECT_EQ(Records(), (std::vector<std::string>{Meid15(kFirst) + "|" + kSn, Meid15(kSecond) + "|12AF000000000001"}));
+        EXPECT_EQ(Records(),
+                  (std::vector<std::string>{Meid15(kFirst) + "|" + kSn, Meid15(kSecond) + "|12AF000000000001"}));
     }
     EXPECT_EQ(Status(kFirst), 2);
 }

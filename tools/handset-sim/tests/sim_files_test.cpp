@@ -97,11 +97,40 @@ handset_sim::CommandLine Parse(std::vector<std::string_view> args)
 
 TEST(CommandLine, PresetsLandInTheirItems)
 {
-    const auto cl = Parse({"--link", "/tmp/x/ttyDIAG0", "--meid", "0123456789ABCD1", "--esn", "0A0B0C0D", "--sn",
-                           "12AF000000000000", "--process-flags", "11", "--mode", "1", "--item", "90=CDAB", "--spc",
-                           "123456", "--model", "C3100", "--sw-version", "V7", "--answer-from-connection", "4",
-                           "--fail-item", "567:3", "--corrupt-crc", "2", "--corrupt-write", "1943:3", "--garbage", "3",
-                           "--babble", "--silent", "--nv", "/tmp/x/h.nv"});
+    const auto cl = Parse({"--link",
+                           "/tmp/x/ttyDIAG0",
+                           "--meid",
+                           "0123456789ABCD1",
+                           "--esn",
+                           "0A0B0C0D",
+                           "--sn",
+                           "12AF000000000000",
+                           "--process-flags",
+                           "11",
+                           "--mode",
+                           "1",
+                           "--item",
+                           "90=CDAB",
+                           "--spc",
+                           "123456",
+                           "--model",
+                           "C3100",
+                           "--sw-version",
+                           "V7",
+                           "--answer-from-connection",
+                           "4",
+                           "--fail-item",
+                           "567:3",
+                           "--corrupt-crc",
+                           "2",
+                           "--corrupt-write",
+                           "1943:3",
+                           "--garbage",
+                           "3",
+                           "--babble",
+                           "--silent",
+                           "--nv",
+                           "/tmp/x/h.nv"});
     const auto& o = cl.options;
     EXPECT_EQ(o.link_path, "/tmp/x/ttyDIAG0");
     EXPECT_EQ(o.nv_file, "/tmp/x/h.nv");
@@ -156,8 +185,9 @@ TEST(CommandLine, HelpTellsHowToPutTheHandsetOnAStation)
 {
     EXPECT_TRUE(Parse({"--link", "/tmp/a0", "--help"}).help);
     const std::string help = handset_sim::HelpText();
-    for (const char* needed : {"DiagPortPattern=/tmp/meid-sim/ttyDIAG%d", "[Common]", "ComPort=0", "--answer-from-connection",
-                               "--fail-item", "--corrupt-crc", "--corrupt-write", "--garbage", "--babble", "--silent", "--nv"}) {
+    for (const char* needed :
+         {"DiagPortPattern=/tmp/meid-sim/ttyDIAG%d", "[Common]", "ComPort=0", "--answer-from-connection", "--fail-item",
+          "--corrupt-crc", "--corrupt-write", "--garbage", "--babble", "--silent", "--nv"}) {
         EXPECT_NE(help.find(needed), std::string::npos) << needed;
     }
 }

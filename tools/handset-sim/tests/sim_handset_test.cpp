@@ -160,7 +160,9 @@ TEST(SimHandset, SpcIsComparedAndBadRequestsAreRefused)
 {
     SimHandset handset = Connected();
     handset.identity.spc = "314159";
-    const auto ask = [&](const diag::Packet& request) { return Unframe(handset.Answer(request)).value_or(diag::Packet{}); };
+    const auto ask = [&](const diag::Packet& request) {
+        return Unframe(handset.Answer(request)).value_or(diag::Packet{});
+    };
     EXPECT_EQ(ask(diag::BuildSpcRequest(std::span<const char, 6>("314159", 6))), (diag::Packet{0x41, 1}));
     EXPECT_EQ(ask(diag::BuildSpcRequest(std::span<const char, 6>("000000", 6))), (diag::Packet{0x41, 0}));
     EXPECT_EQ(ask(diag::Packet{0x41, '3'}), (diag::Packet{0x15, 0x41, '3'}));

@@ -38,7 +38,10 @@ public:
     Client& operator=(const Client&) = delete;
     ~Client() { close(fd_); }
 
-    void Send(const std::string& bytes) { EXPECT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+    void Send(const std::string& bytes)
+    {
+        EXPECT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
 
     // One reply line with its line feed; empty when none came.
     std::string Line()
@@ -105,10 +108,10 @@ TEST(SupplySimulator, EachFamilyTakesItsOwnCommandsOnly)
         const char* command;
         bool known;
     } cases[] = {
-        {"66309D", "OUTPUT ON\n", true},       {"66309D", "VOLT2 3.8\n", true},    {"66309D", "CURR:LIMIT 1\n", false},
-        {"E3631A", "INST P6V\n", true},        {"66311B", "READ?\n", false},       {"2306", "CURR:LIMIT 1\n", true},
+        {"66309D", "OUTPUT ON\n", true},        {"66309D", "VOLT2 3.8\n", true},  {"66309D", "CURR:LIMIT 1\n", false},
+        {"E3631A", "INST P6V\n", true},         {"66311B", "READ?\n", false},     {"2306", "CURR:LIMIT 1\n", true},
         {"2306", "SOUR2:CURR:LIMIT 1\n", true}, {"2302", "OUTP2:STAT 1\n", true}, {"2304A", "CURR 1\n", true},
-        {"2306", "OUTPUT ON\n", false},        {"2306", "VOLT abc\n", false},      {"2306", "OUTP:STAT 2\n", false},
+        {"2306", "OUTPUT ON\n", false},         {"2306", "VOLT abc\n", false},    {"2306", "OUTP:STAT 2\n", false},
     };
     for (const auto& c : cases) {
         SupplySimulator sim(Model(c.model));
