@@ -43,6 +43,24 @@ std::string HourOf(Dialect dialect, const std::string& column)
 // The handset of a cycle c: its serial number, or the cycle itself when it has none.
 const char* const kUnit = "CASE WHEN c.C_SN IS NULL OR c.C_SN = '' THEN c.C_ID ELSE c.C_SN END";
 
+// The handsets among the cycles c of range, and those of them that passed once, counted per
+// group of groupBy (columns g0, g1, ..., n, p): each handset's cycles grouped first, which
+// servers hash, where a COUNT(DISTINCT) of each group would sort them.
+std::string UnitCounts(const std::string& range, const std::vector<std::string>& groupBy, bool withActivity = false)
+{
+    std::string groups, named, outer;
+    for (std::size_t i = 0; i < groupBy.size(); ++i) {
+        const std::string g = "g" + std::to_string(i);
+        groups += groupBy[i] + ", ";
+        named += groupBy[i] + " AS " + g + ", ";
+        outer += (i > 0 ? ", " : "") + g;
+    }
+    const std::string activity = withActivity ? ", MAX(c.C_End) AS e, COUNT(*) AS k" : "";
+    return "SELECT " + outer + ", COUNT(*) AS n, SUM(h.p) AS p" + (withActivity ? ", MAX(h.e), SUM(h.k)" : "") +
+           " FROM (SELECT " + named + "MAX(CASE WHEN c.C_Result = 'PASS' THEN 1 ELSE 0 END) AS p" + activity + range +
+           " GROUP BY " + groups + kUnit + ") h GROUP BY " + outer;
+}
+
 // The yield counts of the cycles c of table that ended since then, grouped by the
 // expressions of groupBy: the handsets counted per group, joined to the first cycles among
 // them (found by a NOT EXISTS in the WHERE clause, which servers run as an anti-join over
@@ -51,7 +69,6 @@ std::string YieldQuery(Dialect dialect, const std::string& product, const std::t
                        const std::vector<std::string>& groupBy)
 {
     const std::string table = Table(dialect, "Cycles_", product);
-    const std::string unit = kUnit;
     const std::string pass = "c.C_Result = 'PASS'";
     std::string groups, named, outer, on;
     for (std::size_t i = 0; i < groupBy.size(); ++i) {
@@ -64,8 +81,7 @@ std::string YieldQuery(Dialect dialect, const std::string& product, const std::t
               " AS varchar(255)), '') = COALESCE(CAST(u." + g + " AS varchar(255)), '')";
     }
     const std::string range = " FROM " + table + " c WHERE c.C_End >= " + Time(dialect, since);
-    const std::string units = "SELECT " + named + "COUNT(DISTINCT " + unit + ") AS n, COUNT(DISTINCT CASE WHEN " +
-                              pass + " THEN " + unit + " END) AS p" + range + " GROUP BY " + groups;
+    const std::string units = UnitCounts(range, groupBy);
     const std::string first = "SELECT " + named + "COUNT(*) AS n, SUM(CASE WHEN " + pass + " THEN 1 ELSE 0 END) AS p" +
                               range + " AND NOT EXISTS (SELECT 1 FROM " + table +
                               " e WHERE e.C_SN = c.C_SN AND c.C_SN <> '' AND (e.C_StartMs < c.C_StartMs OR "
@@ -172,11 +188,13 @@ std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tabl
     return list;
 }
 
-std::string PoolQuery(Dialect dialect, const std::string& product)
+std::string PoolQuery(Dialect dialect, const std::string& product, const std::optional<std::tm>& producedSince)
 {
     const std::string from = "(SELECT COUNT(*) FROM " + Table(dialect, "MEIDBlock_", product);
     const std::string of = " WHERE M_Project = " + TextLiteral(product) + " AND M_MEIDStat = ";
-    return "SELECT " + from + of + "0), " + from + of + "1), " + from + of + "9), " + from + ")";
+    const std::string produced =
+        producedSince ? ", (" + ProducedSinceQuery(dialect, product, *producedSince) + ")" : "";
+    return "SELECT " + from + of + "0), " + from + of + "1), " + from + of + "9), " + from + ")" + produced;
 }
 
 std::string ProducedSinceQuery(Dialect dialect, const std::string& product, const std::tm& since)
@@ -192,12 +210,8 @@ std::string StationYieldQuery(Dialect dialect, const std::string& product, const
 
 std::string UnitsQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    const std::string unit = kUnit;
-    return "SELECT c.C_Workstation, c.C_Station, COUNT(DISTINCT " + unit +
-           "), COUNT(DISTINCT CASE WHEN c.C_Result = "
-           "'PASS' THEN " +
-           unit + " END) FROM " + Table(dialect, "Cycles_", product) + " c WHERE c.C_End >= " + Time(dialect, since) +
-           " GROUP BY c.C_Workstation, c.C_Station";
+    return UnitCounts(" FROM " + Table(dialect, "Cycles_", product) + " c WHERE c.C_End >= " + Time(dialect, since),
+                      {"c.C_Workstation", "c.C_Station"}, true);
 }
 
 std::string HourYieldQuery(Dialect dialect, const std::string& product, const std::tm& since)
@@ -239,6 +253,7 @@ PoolFigures PoolOfRows(const ResultRows& rows)
     pool.taken = Count(row, 1);
     pool.inUse = Count(row, 2);
     pool.produced = std::max(0LL, Count(row, 3) - pool.free - pool.taken - pool.inUse);
+    pool.producedLastDay = Count(row, 4);
     return pool;
 }
 
@@ -361,13 +376,9 @@ LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& ru
     for (const ProductTables& tablesOf : ProductsOfTables(tables)) {
         ProductView product;
         product.name = tablesOf.name;
-        if (tablesOf.pool && query(PoolQuery(dialect, product.name), 4, rows)) {
-            PoolFigures pool = PoolOfRows(rows);
-            if (tablesOf.cycles && query(ProducedSinceQuery(dialect, product.name, times.dayAgo), 1, rows) &&
-                !rows.empty())
-                pool.producedLastDay = Count(rows.front(), 0);
-            product.pool = pool;
-        }
+        const std::optional<std::tm> dayAgo = tablesOf.cycles ? std::optional(times.dayAgo) : std::nullopt;
+        if (tablesOf.pool && query(PoolQuery(dialect, product.name, dayAgo), dayAgo ? 5 : 4, rows))
+            product.pool = PoolOfRows(rows);
         product.hasCycles = tablesOf.cycles;
         if (tablesOf.cycles) {
             const bool readWeek = cache.products.count(product.name) == 0;
@@ -384,13 +395,15 @@ LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& ru
             // Today's first cycles are the sums of its hours'; its handsets are counted once.
             if (query(HourYieldQuery(dialect, product.name, times.midnight), 7, rows))
                 product.hours = HourYieldsOfRows(rows);
-            if (query(UnitsQuery(dialect, product.name, times.midnight), 4, rows))
-                product.today = DayYields(product.hours, rows);
+            // Today's handsets per station come with its last end and number of cycles.
             ResultRows today;
+            if (query(UnitsQuery(dialect, product.name, times.midnight), 6, rows)) {
+                product.today = DayYields(product.hours, rows);
+                for (const auto& row : rows) today.push_back({Cell(row, 0), Cell(row, 1), Cell(row, 4), Cell(row, 5)});
+            }
+            product.stations = ActivityOfRows(today, week.stations);
             query(FailureQuery(dialect, product.name, times.midnight), 3, today);
             product.failures = FailuresOfRows(today, week.failures);
-            query(StationActivityQuery(dialect, product.name, times.midnight), 4, today);
-            product.stations = ActivityOfRows(today, week.stations);
             if (query(LastCyclesQuery(dialect, product.name, kLastCycles), 8, rows))
                 for (CycleRow& cycle : CyclesOfRows(product.name, rows)) view.lastCycles.push_back(std::move(cycle));
         }

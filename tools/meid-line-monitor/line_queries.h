@@ -41,16 +41,16 @@ std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tabl
 
 // One row: the free, taken and in-use MEIDs of the pool and all its rows, each counted
 // through the pool's index of statuses (a count of the produced ones would read most of
-// the pool's index; they are the rest).
-std::string PoolQuery(Dialect dialect, const std::string& product);
+// the pool's index; they are the rest), and with producedSince ProducedSinceQuery's count.
+std::string PoolQuery(Dialect dialect, const std::string& product, const std::optional<std::tm>& producedSince);
 // The MEIDs written into handsets by the cycles that passed since then: one count. (The
 // pool's own M_ProductDate is a text of the form MM-DD-YYYY, which orders no times.)
 std::string ProducedSinceQuery(Dialect dialect, const std::string& product, const std::tm& since);
 // Workstation, station number and the four counts of YieldFigures, per station, of the
 // cycles that ended since then.
 std::string StationYieldQuery(Dialect dialect, const std::string& product, const std::tm& since);
-// Workstation, station number, handsets and handsets with a passed cycle, per station, of
-// the cycles that ended since then.
+// Workstation, station number, handsets, handsets with a passed cycle, end of the last
+// cycle and number of cycles, per station, of the cycles that ended since then.
 std::string UnitsQuery(Dialect dialect, const std::string& product, const std::tm& since);
 // The same per station and hour of the end ("YYYY-MM-DD HH" as the third column).
 std::string HourYieldQuery(Dialect dialect, const std::string& product, const std::tm& since);
