@@ -44,21 +44,29 @@ std::string HourOf(Dialect dialect, const std::string& column)
 const char* const kUnit = "CASE WHEN c.C_SN IS NULL OR c.C_SN = '' THEN c.C_ID ELSE c.C_SN END";
 
 // The handsets among the cycles c of range, and those of them that passed once, counted per
-// group of groupBy (columns g0, g1, ..., n, p): each handset's cycles grouped first, which
-// servers hash, where a COUNT(DISTINCT) of each group would sort them.
-std::string UnitCounts(const std::string& range, const std::vector<std::string>& groupBy, bool withActivity = false)
+// group of groupBy (columns g0, g1, ..., n, p, and withActivity the last end and number of
+// cycles). PostgreSQL and SQL Server sort the rows of each group for a COUNT(DISTINCT), but
+// hash each handset's cycles grouped first; SQLite counts distinct values faster than it
+// groups them.
+std::string UnitCounts(Dialect dialect, const std::string& range, const std::vector<std::string>& groupBy,
+                       bool withActivity = false)
 {
     std::string groups, named, outer;
     for (std::size_t i = 0; i < groupBy.size(); ++i) {
         const std::string g = "g" + std::to_string(i);
-        groups += groupBy[i] + ", ";
+        groups += (i > 0 ? ", " : "") + groupBy[i];
         named += groupBy[i] + " AS " + g + ", ";
         outer += (i > 0 ? ", " : "") + g;
     }
+    const std::string unit = kUnit;
+    const std::string pass = "c.C_Result = 'PASS'";
     const std::string activity = withActivity ? ", MAX(c.C_End) AS e, COUNT(*) AS k" : "";
+    if (dialect == Dialect::kSqlite)
+        return "SELECT " + named + "COUNT(DISTINCT " + unit + ") AS n, COUNT(DISTINCT CASE WHEN " + pass + " THEN " +
+               unit + " END) AS p" + activity + range + " GROUP BY " + groups;
     return "SELECT " + outer + ", COUNT(*) AS n, SUM(h.p) AS p" + (withActivity ? ", MAX(h.e), SUM(h.k)" : "") +
-           " FROM (SELECT " + named + "MAX(CASE WHEN c.C_Result = 'PASS' THEN 1 ELSE 0 END) AS p" + activity + range +
-           " GROUP BY " + groups + kUnit + ") h GROUP BY " + outer;
+           " FROM (SELECT " + named + "MAX(CASE WHEN " + pass + " THEN 1 ELSE 0 END) AS p" + activity + range +
+           " GROUP BY " + groups + ", " + unit + ") h GROUP BY " + outer;
 }
 
 // The yield counts of the cycles c of table that ended since then, grouped by the
@@ -81,7 +89,7 @@ std::string YieldQuery(Dialect dialect, const std::string& product, const std::t
               " AS varchar(255)), '') = COALESCE(CAST(u." + g + " AS varchar(255)), '')";
     }
     const std::string range = " FROM " + table + " c WHERE c.C_End >= " + Time(dialect, since);
-    const std::string units = UnitCounts(range, groupBy);
+    const std::string units = UnitCounts(dialect, range, groupBy);
     const std::string first = "SELECT " + named + "COUNT(*) AS n, SUM(CASE WHEN " + pass + " THEN 1 ELSE 0 END) AS p" +
                               range + " AND NOT EXISTS (SELECT 1 FROM " + table +
                               " e WHERE e.C_SN = c.C_SN AND c.C_SN <> '' AND (e.C_StartMs < c.C_StartMs OR "
@@ -210,7 +218,8 @@ std::string StationYieldQuery(Dialect dialect, const std::string& product, const
 
 std::string UnitsQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    return UnitCounts(" FROM " + Table(dialect, "Cycles_", product) + " c WHERE c.C_End >= " + Time(dialect, since),
+    return UnitCounts(dialect,
+                      " FROM " + Table(dialect, "Cycles_", product) + " c WHERE c.C_End >= " + Time(dialect, since),
                       {"c.C_Workstation", "c.C_Station"}, true);
 }
 
