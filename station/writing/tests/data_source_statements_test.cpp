@@ -84,6 +84,8 @@ protected:
         EXPECT_EQ(SQL_RunSQLInstance(statement.c_str()), SQLLIB_OK) << statement;
     }
 
+    static void Run(const ValuedStatement& statement) { EXPECT_EQ(RunValuedStatement(statement), 0) << statement.text; }
+
     // The pool's MEIDs at status (their fourteen digits), through the library's query, which
     // gives the record of the index asked for and the number found.
     std::vector<std::string> PoolAt(PoolStatus status) const
