@@ -174,7 +174,7 @@ TEST_P(DataSourceStatementsTest, CycleStatementsRunInTheDialectOfTheDriver)
     step.passed = true;
     step.measurement = CycleMeasurement{"power-on current", 42.5, "mA", 20, 80};
     record.steps.push_back(step);
-    for (const std::string& statement : CycleRowStatements(dialect, record)) Run(statement);
+    for (const ValuedStatement& statement : CycleRowStatements(dialect, record)) Run(statement);
     std::tm midnight = now;
     midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
     found = 0;
