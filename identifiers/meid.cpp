@@ -59,8 +59,7 @@ int AddMEIDcheckdigit(const char* meid14, char* out)
         if (c == '\0') return -1; // shorter than fourteen: nothing beyond it is read
         int v = (c >= '0' && c <= '9') ? c - '0' : c - 55;
         if (i % 2 == 1) v *= 2;
-        len += static_cast<size_t>(
-            std::snprintf(spelled + len, sizeof spelled - len, "%X", static_cast<unsigned>(v)));
+        len += static_cast<size_t>(std::snprintf(spelled + len, sizeof spelled - len, "%X", static_cast<unsigned>(v)));
     }
     int sum = 0;
     for (size_t i = 0; i < len; ++i) sum += HexValue(spelled[i]);
