@@ -104,6 +104,10 @@ extern "C" int SQL_RunSQLInstance(const char* statement)
 {
     return InLibrary<int (*)(const char*)>("SQL_RunSQLInstance", statement);
 }
+extern "C" int SQL_RunSQLParams(const char* statement, int count, const char* const* values)
+{
+    return InLibrary<int (*)(const char*, int, const char* const*)>("SQL_RunSQLParams", statement, count, values);
+}
 extern "C" int SQL_GetMEIDBlockFromSQL(const char* project, const char* condition, MEIDBlockRecord* record, int index,
                                        int* count)
 {

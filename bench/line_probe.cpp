@@ -1,5 +1,5 @@
 // The line benchmark's probe, preloaded into each station program (LD_PRELOAD): it stands
-// in front of the SQL library's SQLGetMEID, SQLCheckDuplicate and SQL_RunSQLInstance and of
+// in front of the SQL library's SQLGetMEID, SQLCheckDuplicate, SQL_RunSQLInstance and SQL_RunSQLParams and of
 // SQLite's sqlite3_busy_handler, passes every call on to the real one and adds its count and
 // time to the counters of line_probe.h.
 #include "line_probe.h"
@@ -93,6 +93,12 @@ int SQL_RunSQLInstance(const char* statement)
 {
     static const auto real = Next<int (*)(const char*)>("SQL_RunSQLInstance");
     return Timed(kProbeRunStatement, [&] { return real(statement); });
+}
+
+int SQL_RunSQLParams(const char* statement, int count, const char* const* values)
+{
+    static const auto real = Next<int (*)(const char*, int, const char* const*)>("SQL_RunSQLParams");
+    return Timed(kProbeRunStatement, [&] { return real(statement, count, values); });
 }
 
 // A handler stays in place for as long as its connection lives; a station opens a handful of

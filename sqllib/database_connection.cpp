@@ -201,3 +201,30 @@ int RunStatement(const char* statement)
     s.Release();
     return 0;
 }
+
+int RunStatementWithValues(const char* statement, int count, const char* const* values)
+{
+    if (count < 0 || (count > 0 && values == nullptr)) {
+        SetLastDatabaseError("The statement's values are missing");
+        ShowError();
+        return -1;
+    }
+    std::string copy;
+    std::vector<std::optional<std::string>> texts;
+    try {
+        copy = Text(statement);
+        for (int i = 0; i < count; ++i)
+            texts.push_back(values[i] != nullptr ? std::optional(std::string(values[i])) : std::nullopt);
+    } catch (const std::bad_alloc&) {
+        return 94;
+    }
+    OpenStatement s;
+    bool ran = s.OpenPrepared(copy);
+    for (int i = 0; ran && i < count; ++i) ran = texts[i] ? s->BindText(i + 1, *texts[i]) : s->BindNull(i + 1);
+    if (!ran || !s->Execute()) {
+        ShowError();
+        return -1;
+    }
+    s.Release();
+    return 0;
+}

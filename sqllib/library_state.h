@@ -36,6 +36,7 @@ std::optional<Dialect> OpenConnectionDialect();
 int ConnectDatabase(const char* serverName, const char* database, const char* userId, const char* password);
 int DisconnectDatabase();
 int RunStatement(const char* statement);
+int RunStatementWithValues(const char* statement, int count, const char* const* values);
 int CreateTables(const char* project);
 
 // An operation begins: when a statement found the open connection lost (the server went

@@ -79,6 +79,15 @@ bool OdbcStatement::BindInt(int number, int value)
                  "SQLBindParameter");
 }
 
+bool OdbcStatement::BindNull(int number)
+{
+    Parameter& p = parameters_.emplace_back();
+    p.indicator = SQL_NULL_DATA;
+    return Check(Odbc()->SQLBindParameter(stmt_.get(), static_cast<SQLUSMALLINT>(number), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                          SQL_VARCHAR, 1, 0, p.text.data(), 1, &p.indicator),
+                 "SQLBindParameter");
+}
+
 bool OdbcStatement::Execute()
 {
     const WriterTurn turn(writers_, writes_);

@@ -40,6 +40,7 @@ public:
     bool Prepare(const std::string& text);
     bool BindText(int number, const std::string& value);
     bool BindInt(int number, int value);
+    bool BindNull(int number);
     bool Execute();
 
     // Makes a prepared statement ready to be bound and run again: its result rows, its

@@ -63,6 +63,11 @@ int SQL_RunSQLInstance(const char* SQLCommand)
     return OnDatabase(SQLLIB_NO_MEMORY, [&] { return RunStatement(SQLCommand); });
 }
 
+int SQL_RunSQLParams(const char* statement, int count, const char* const* values)
+{
+    return OnDatabase(SQLLIB_NO_MEMORY, [&] { return RunStatementWithValues(statement, count, values); });
+}
+
 int SQL_CreateTable(const char* project)
 {
     return OnDatabase(SQLLIB_NO_MEMORY, [&] { return CreateTables(project); });

@@ -30,8 +30,18 @@ std::string TextLiteral(std::string_view text)
 
 std::string DatetimeLiteral(Dialect dialect, const std::tm& time)
 {
+    return "'" + DatetimeText(dialect, time) + "'";
+}
+
+std::string DatetimeText(Dialect dialect, const std::tm& time)
+{
     char text[64];
-    std::snprintf(text, sizeof text, "'%04d-%02d-%02d%c%02d:%02d:%02d'", time.tm_year + 1900, time.tm_mon + 1,
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d", time.tm_year + 1900, time.tm_mon + 1,
                   time.tm_mday, dialect == Dialect::kSqlServer ? 'T' : ' ', time.tm_hour, time.tm_min, time.tm_sec);
     return text;
+}
+
+std::string DatetimeMarker(Dialect dialect)
+{
+    return dialect == Dialect::kPostgresql ? "CAST(? AS timestamp)" : "?";
 }

@@ -62,6 +62,14 @@ SQLLIB_API int SQL_GetDialect(void);
    it ran, -1 when it failed, 94 when there is no memory for a copy of the text. */
 SQLLIB_API int SQL_RunSQLInstance(const char* SQLCommand);
 
+/* Runs one statement whose values are given apart from its text: each ? marker of
+   statement, in order, takes the next of the count texts of values (a null pointer is
+   NULL), so that no value can change what the statement does. The statement is prepared
+   once on the connection and run again at every later call with the same text; any result
+   rows are discarded. Returns 0 when it ran, -1 when it failed, 94 when there is no memory
+   for a copy of the texts. */
+SQLLIB_API int SQL_RunSQLParams(const char* statement, int count, const char* const* values);
+
 /* Creates the tables of product project (Project_<project>, MEIDBlock_<project>) and the
    shared tables WorkOrders, Projects and BlockInfo, then the shared MEIDReserve (scanned
    MEIDs reserved for a handset of a product) and ReworkLog, each only when it is missing;

@@ -95,6 +95,30 @@ TEST_P(OperationsTest, StatementRunner)
     EXPECT_EQ(ScriptedOdbc::openStatements, KeptStatements());
 }
 
+// Values bound to markers reach the table as they are, quotes and all, a null pointer as
+// NULL; the text is prepared once and run again.
+TEST_P(OperationsTest, StatementRunnerWithValues)
+{
+    const char* none[] = {"1"};
+    EXPECT_EQ(SQL_RunSQLParams("SELECT 1", 0, none), SQLLIB_FAILED) << "not connected";
+    ASSERT_EQ(Connect(), 0);
+    ASSERT_EQ(SQL_RunSQLInstance("CREATE TABLE t (a varchar(40), b varchar(40))"), SQLLIB_OK);
+    const std::size_t kept = KeptStatements();
+    const char* first[] = {"x'); DROP TABLE t; --", nullptr};
+    const char* second[] = {"y", "z"};
+    EXPECT_EQ(SQL_RunSQLParams("INSERT INTO t (a, b) VALUES (?, ?)", 2, first), SQLLIB_OK);
+    EXPECT_EQ(SQL_RunSQLParams("INSERT INTO t (a, b) VALUES (?, ?)", 2, second), SQLLIB_OK);
+    EXPECT_EQ(KeptStatements(), kept + 1) << "one prepared statement for both";
+    EXPECT_THAT(Column("SELECT a FROM t WHERE b IS NULL"), ElementsAre("x'); DROP TABLE t; --"));
+    EXPECT_THAT(Column("SELECT b FROM t WHERE a = 'y'"), ElementsAre("z"));
+    EXPECT_EQ(SQL_RunSQLParams("INSERT INTO t (a, b) VALUES (?, ?)", 2, nullptr), SQLLIB_FAILED);
+    EXPECT_EQ(SQL_RunSQLParams("INSERT INTO t (a, b) VALUES (?, ?)", -1, second), SQLLIB_FAILED);
+    EXPECT_EQ(SQL_RunSQLParams("INSERT INTO t (a, b) VALUES (?, ?)", 1, second), SQLLIB_FAILED) << "a marker unbound";
+    EXPECT_EQ(SQL_RunSQLParams(nullptr, 0, none), SQLLIB_FAILED);
+    EXPECT_THAT(Column("SELECT COUNT(*) FROM t"), ElementsAre("2"));
+    EXPECT_EQ(hdstmt, 0);
+}
+
 // A commit of the station's is on the disk when the library returns: a power cut after a
 // handset got its MEID must not take the MEID's status or record back.
 TEST_P(OperationsTest, SqliteCommitsReachTheDisk)
@@ -167,7 +191,7 @@ TEST_P(OperationsTest, ProductNamesCreateExactlyTheirOwnTables)
     for (const std::string name : {"O'Brien", "x\"y", "p;q", "x';DELETE\"FROM\"victim;--", "b\");DROP\"victim\";--"}) {
         SCOPED_TRACE(name);
         auto before = Tables();
-        ASSERT_EQ(SQL_CreateTable(name.c_str()), SQLLIB_OK) << (Boxes().empty() ? "" : Boxes().back());
+        ASSERT_EQ(SQL_CreateTable(name.c_str()), SQLLIB_OK);
         EXPECT_EQ(Added(before, Tables()), ProductTables(name));
         EXPECT_EQ(Tables().count("victim"), 1u);
         ASSERT_EQ(SQL_CreateTable(name.c_str()), SQLLIB_OK);

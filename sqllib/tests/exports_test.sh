@@ -1,7 +1,7 @@
 #!/bin/sh
 # The library exports exactly its operations, nothing else.
 set -eu
-expected=$(printf '%s\n' SQLConnect SQLDisConnect SQL_GetDialect SQL_RunSQLInstance SQL_CreateTable SQLGetMEID SQLCheckDuplicate \
+expected=$(printf '%s\n' SQLConnect SQLDisConnect SQL_GetDialect SQL_RunSQLInstance SQL_RunSQLParams SQL_CreateTable SQLGetMEID SQLCheckDuplicate \
     SQLSubmitMEID SQLReworkMEID SQLAllocateMEID MEIDtableField SQL_GetWorkOrdersFromSQL SQL_GetProjectFromSQL \
     SQL_GetMEIDBlockFromSQL SQL_GetMEIDBlockInfoFromSQL WorkOrderStru ProjectStru ProjectsStru MEIDBlockStru \
     MEIDBlockinfoStru | sort | tr '\n' ' ' | sed 's/ $//')

@@ -4,6 +4,7 @@
 #include "connected_dialect.h"
 #include "cycle_record.h"
 #include "cycle_statements.h"
+#include "database_records.h"
 #include "date_time.h"
 #include "durable_file.h"
 #include "file_read.h"
@@ -32,11 +33,22 @@
 
 namespace {
 
-bool RunAll(const std::vector<std::string>& statements)
+int Run(const std::string& statement)
+{
+    return SQL_RunSQLInstance(statement.c_str()) == SQLLIB_OK ? 0 : -1;
+}
+
+int Run(const ValuedStatement& statement)
+{
+    return RunValuedStatement(statement);
+}
+
+template <typename Statement>
+bool RunAll(const std::vector<Statement>& statements)
 {
     const LibraryBoxesLogged logged;
-    for (const std::string& statement : statements)
-        if (SQL_RunSQLInstance(statement.c_str()) != SQLLIB_OK) return false;
+    for (const Statement& statement : statements)
+        if (Run(statement) != 0) return false;
     return true;
 }
 

@@ -65,9 +65,9 @@ std::string CreateIndex(Dialect dialect, const std::string& table, const char* s
                                 "(" + std::string(columns != nullptr ? columns : suffix) + ")");
 }
 
-std::string NumberLiteral(double value)
+std::optional<std::string> NumberText(double value)
 {
-    if (!std::isfinite(value)) return "NULL";
+    if (!std::isfinite(value)) return std::nullopt;
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
     return std::string(text, end);
@@ -80,28 +80,41 @@ std::string TimeLiteral(Dialect dialect, const std::tm& time)
     return dialect == Dialect::kPostgresql ? "CAST(" + literal + " AS timestamp)" : literal;
 }
 
+// The marker of a value of column c, typed where a SELECT list would leave it text (the
+// others take the column's type on insert and in a comparison with the column).
+std::string Marker(Dialect dialect, const Column& c)
+{
+    if (c.kind == Kind::Time) return DatetimeMarker(dialect);
+    if (c.kind == Kind::Text || dialect != Dialect::kPostgresql) return "?";
+    return "CAST(? AS " + TypeOf(dialect, c) + ")";
+}
+
 // INSERT of one row of values, unless a row with the same key values is there.
 template <std::size_t N>
-std::string InsertMissing(Dialect dialect, const std::string& table, const Column (&columns)[N],
-                          const std::vector<std::string>& values, std::size_t keyColumns)
+ValuedStatement InsertMissing(Dialect dialect, const std::string& table, const Column (&columns)[N],
+                              const std::vector<std::optional<std::string>>& values, std::size_t keyColumns)
 {
     std::string names;
     std::string selected;
     std::string key;
     for (std::size_t i = 0; i < N; ++i) {
         names += (i > 0 ? ", " : "") + std::string(columns[i].name);
-        selected += (i > 0 ? ", " : "") + values[i];
-        if (i < keyColumns) key += (i > 0 ? " AND " : "") + std::string(columns[i].name) + " = " + values[i];
+        selected += (i > 0 ? ", " : "") + Marker(dialect, columns[i]);
+        if (i < keyColumns)
+            key += (i > 0 ? " AND " : "") + std::string(columns[i].name) + " = " + Marker(dialect, columns[i]);
     }
     const std::string quoted = QuoteIdentifier(dialect, table);
-    return "INSERT INTO " + quoted + " (" + names + ") SELECT " + selected + " WHERE NOT EXISTS (SELECT 1 FROM " +
-           quoted + " WHERE " + key + ")";
+    ValuedStatement statement{"INSERT INTO " + quoted + " (" + names + ") SELECT " + selected +
+                                  " WHERE NOT EXISTS (SELECT 1 FROM " + quoted + " WHERE " + key + ")",
+                              values};
+    statement.values.insert(statement.values.end(), values.begin(), values.begin() + keyColumns);
+    return statement;
 }
 
 template <std::size_t N>
-std::string Literal(const Column (&columns)[N], std::size_t index, const std::string& text)
+std::string Cut(const Column (&columns)[N], std::size_t index, const std::string& text)
 {
-    return TextLiteral(ColumnText(text, columns[index].width));
+    return ColumnText(text, columns[index].width);
 }
 
 } // namespace
@@ -151,32 +164,35 @@ std::vector<std::string> CycleTableStatements(Dialect dialect, const std::string
             CreateIndex(dialect, cycles, "C_SN_C_StartMs", "C_SN, C_StartMs, C_ID")};
 }
 
-std::vector<std::string> CycleRowStatements(Dialect dialect, const CycleRecord& record)
+std::vector<ValuedStatement> CycleRowStatements(Dialect dialect, const CycleRecord& record)
 {
-    std::vector<std::string> statements;
+    std::vector<ValuedStatement> statements;
     const auto& m = kMeasurementColumns;
     for (std::size_t i = 0; i < record.steps.size(); ++i) {
         const CycleStep& step = record.steps[i];
         if (!step.measurement) continue;
         const CycleMeasurement& x = *step.measurement;
-        statements.push_back(
-            InsertMissing(dialect, TableName(SqlTable::kMeasurements, record.product), m,
-                          {Literal(m, 0, record.id), std::to_string(i + 1), Literal(m, 2, record.serialNumber),
-                           std::to_string(record.station), TimeLiteral(dialect, record.end), Literal(m, 5, x.name),
-                           NumberLiteral(x.value), Literal(m, 7, x.unit), NumberLiteral(x.low), NumberLiteral(x.high),
-                           Literal(m, 10, step.passed ? "PASS" : "FAIL")},
-                          2));
+        statements.push_back(InsertMissing(
+            dialect, TableName(SqlTable::kMeasurements, record.product), m,
+            {Cut(m, 0, record.id), std::to_string(i + 1), Cut(m, 2, record.serialNumber),
+             std::to_string(record.station), DatetimeText(dialect, record.end), Cut(m, 5, x.name), NumberText(x.value),
+             Cut(m, 7, x.unit), NumberText(x.low), NumberText(x.high), Cut(m, 10, step.passed ? "PASS" : "FAIL")},
+            2));
     }
     const CycleStep* failing = FailingStep(record);
     const auto& c = kCycleColumns;
+    std::optional<std::string> failStep;
+    std::optional<std::string> errorCode;
+    if (failing != nullptr) {
+        failStep = Cut(c, 11, failing->name);
+        errorCode = Cut(c, 12, failing->errorNumber);
+    }
     statements.push_back(InsertMissing(
         dialect, TableName(SqlTable::kCycles, record.product), c,
-        {Literal(c, 0, record.id), Literal(c, 1, record.serialNumber), Literal(c, 2, record.meid),
-         Literal(c, 3, record.product), std::to_string(record.station), Literal(c, 5, record.line),
-         Literal(c, 6, record.workstation), TimeLiteral(dialect, record.start), TimeLiteral(dialect, record.end),
-         std::to_string(record.startMs), Literal(c, 10, record.passed ? "PASS" : "FAIL"),
-         failing != nullptr ? Literal(c, 11, failing->name) : "NULL",
-         failing != nullptr ? Literal(c, 12, failing->errorNumber) : "NULL", Literal(c, 13, record.version)},
+        {Cut(c, 0, record.id), Cut(c, 1, record.serialNumber), Cut(c, 2, record.meid), Cut(c, 3, record.product),
+         std::to_string(record.station), Cut(c, 5, record.line), Cut(c, 6, record.workstation),
+         DatetimeText(dialect, record.start), DatetimeText(dialect, record.end), std::to_string(record.startMs),
+         Cut(c, 10, record.passed ? "PASS" : "FAIL"), failStep, errorCode, Cut(c, 13, record.version)},
         1));
     return statements;
 }

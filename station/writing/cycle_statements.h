@@ -2,15 +2,17 @@
 // keyed by its id) and Measurements_<product> (one row a measured value, keyed by the
 // cycle's id and the number of its step), made like the product's tables on each backend,
 // with an index on the time and one on the serial number of each. Pure functions over
-// text: every value is a quoted literal, a date-time literal of the dialect or a number
-// the station made (a value that is no finite number is NULL), a text is cut to its
-// column's characters with each byte that is no UTF-8 or a control character a '?', and
-// the product name enters only inside quoted identifiers. Each row is inserted only when
-// its key is missing, so a cycle sent again adds nothing.
+// text: every value of a row travels apart from the statement's text, bound to a marker
+// typed where the server would read it as text (a time is the dialect's ISO text, a
+// value that is no finite number is NULL), so that the text is the same for every cycle;
+// a text is cut to its column's characters with each byte that is no UTF-8 or a control
+// character a '?', and the product name enters only inside quoted identifiers. Each row is
+// inserted only when its key is missing, so a cycle sent again adds nothing.
 #pragma once
 
 #include "cycle_json.h"
 #include "sql_dialect.h"
+#include "sql_quoting.h"
 
 #include <ctime>
 #include <string>
@@ -22,7 +24,7 @@ std::vector<std::string> CycleTableStatements(Dialect dialect, const std::string
 
 // The statements that insert the record: its measurements first, then its cycle row, so
 // that a cycle row is there only once the whole cycle is.
-std::vector<std::string> CycleRowStatements(Dialect dialect, const CycleRecord& record);
+std::vector<ValuedStatement> CycleRowStatements(Dialect dialect, const CycleRecord& record);
 
 // A condition for the library's block query (eight columns) whose result is one row of four
 // counts in decimal, in its first four columns: the handsets whose first cycle of

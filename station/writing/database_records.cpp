@@ -1,4 +1,4 @@
-// The station's statements through SQL_RunSQLInstance; see database_records.h. The
+// The station's statements through SQL_RunSQLParams, prepared once on the connection; see database_records.h. The
 // rework table is made by another program of the line and may be missing: its presence is
 // read from the catalogue through the library's block query, whose result the statement
 // runner would discard.
@@ -12,14 +12,11 @@
 #include "sqllib.h"
 #include "station_statements.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
-
-int Run(const std::string& statement)
-{
-    return SQL_RunSQLInstance(statement.c_str()) == SQLLIB_OK ? 0 : -1;
-}
 
 // 1 when the catalogue holds the rework table, 0 when not, -1 when the lookup failed.
 int ReworkTableExists(const char* product)
@@ -33,14 +30,22 @@ int ReworkTableExists(const char* product)
 
 } // namespace
 
+int RunValuedStatement(const ValuedStatement& statement)
+{
+    std::vector<const char*> values;
+    for (const std::optional<std::string>& value : statement.values) values.push_back(value ? value->c_str() : nullptr);
+    return SQL_RunSQLParams(statement.text.c_str(), static_cast<int>(values.size()), values.data()) == SQLLIB_OK ? 0
+                                                                                                                 : -1;
+}
+
 int SetMEIDStat(const char* meid, const char* product, PoolStatus status)
 {
-    return Run(PoolStatusStatement(ConnectedDialect(), product, meid, status));
+    return RunValuedStatement(PoolStatusStatement(ConnectedDialect(), product, meid, status));
 }
 
 int MarkMEIDInUse(const char* meid, const char* product, const char* sn, bool onlyUnproduced)
 {
-    return Run(PoolInUseStatement(ConnectedDialect(), product, meid, sn, onlyUnproduced));
+    return RunValuedStatement(PoolInUseStatement(ConnectedDialect(), product, meid, sn, onlyUnproduced));
 }
 
 int PoolMEIDNotFree(const char* meid)
@@ -55,17 +60,19 @@ int PoolMEIDNotFree(const char* meid)
 int ReserveMEID(const char* meid, const char* sn)
 {
     const DateTimeText now = DateTimeNow();
-    return Run(ReserveStatement(ConnectedDialect(), ProdInfo.ProjectName, meid, sn, now.date + " " + now.time));
+    return RunValuedStatement(
+        ReserveStatement(ConnectedDialect(), ProdInfo.ProjectName, meid, sn, now.date + " " + now.time));
 }
 
 void ReleaseMEIDReservation(const char* meid, const char* sn)
 {
-    Run(UnreserveStatement(ConnectedDialect(), ProdInfo.ProjectName, meid, sn));
+    RunValuedStatement(UnreserveStatement(ConnectedDialect(), ProdInfo.ProjectName, meid, sn));
 }
 
 int InsertRecord(const char* meid, const char* sn)
 {
-    if (Run(ProductionRecordStatement(ConnectedDialect(), ProdInfo.ProjectName, meid, sn, LocalTimeNow())) != 0) {
+    if (RunValuedStatement(
+            ProductionRecordStatement(ConnectedDialect(), ProdInfo.ProjectName, meid, sn, LocalTimeNow())) != 0) {
         FailStep(RowTextOf(Row::SubmitDatabaseFail));
         return -1;
     }
@@ -75,10 +82,10 @@ int InsertRecord(const char* meid, const char* sn)
 
 int UpdataReworkTable(const char* product, const char* meid, int step)
 {
-    const std::string statement = ReworkStatement(ConnectedDialect(), product, meid, step);
-    if (statement.empty()) return -1;
+    const std::optional<ValuedStatement> statement = ReworkStatement(ConnectedDialect(), product, meid, step);
+    if (!statement) return -1;
     const int exists = ReworkTableExists(product);
-    if (exists < 0 || (exists == 1 && Run(statement) != 0)) {
+    if (exists < 0 || (exists == 1 && RunValuedStatement(*statement) != 0)) {
         FailStep(RowTextOf(Row::ReworkFail));
         return -1;
     }

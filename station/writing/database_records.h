@@ -4,7 +4,12 @@
 // table. The texts come from station_statements.h.
 #pragma once
 
+#include "sql_quoting.h"
 #include "sql_tables.h"
+
+// Runs statement through the library, its values bound to its markers: 0 when it ran, -1
+// when the library reported a failure (after its box).
+int RunValuedStatement(const ValuedStatement& statement);
 
 // Sets the pool status of meid in product's pool: 0 when the statement ran, -1 when the
 // library reported a failure (after its box). Adds no row.

@@ -13,20 +13,37 @@ std::string InForms(std::string_view meid)
     return " IN (" + list + ")";
 }
 
-} // namespace
-
-std::string PoolStatusStatement(Dialect dialect, std::string_view product, std::string_view meid, PoolStatus status)
+// " IN (?, ...)", the texts a pool may keep meid under its values, added to statement.
+ValuedStatement& InFormsOf(ValuedStatement& statement, std::string_view meid)
 {
-    return "UPDATE " + QuotedTable(dialect, SqlTable::kPool, product) + " SET " + PoolStatusIs(status) +
-           " WHERE M_MEID" + InForms(meid);
+    std::string list;
+    for (const std::string& form : MeidCaseForms(meid)) {
+        list += list.empty() ? "?" : ", ?";
+        statement.values.emplace_back(form);
+    }
+    statement.text += " IN (" + list + ")";
+    return statement;
 }
 
-std::string PoolInUseStatement(Dialect dialect, std::string_view product, std::string_view meid, std::string_view sn,
-                               bool onlyUnproduced)
+} // namespace
+
+ValuedStatement PoolStatusStatement(Dialect dialect, std::string_view product, std::string_view meid, PoolStatus status)
 {
-    return "UPDATE " + QuotedTable(dialect, SqlTable::kPool, product) + " SET " + PoolStatusIs(kPoolInUse) +
-           ", M_SN = " + TextLiteral(sn.substr(0, 20)) + " WHERE M_MEID" + InForms(meid) +
-           (onlyUnproduced ? " AND " + PoolStatusIn({kPoolFree, kPoolTaken}) : "");
+    ValuedStatement statement{"UPDATE " + QuotedTable(dialect, SqlTable::kPool, product) + " SET " +
+                                  PoolStatusIs(status) + " WHERE M_MEID",
+                              {}};
+    return InFormsOf(statement, meid);
+}
+
+ValuedStatement PoolInUseStatement(Dialect dialect, std::string_view product, std::string_view meid,
+                                   std::string_view sn, bool onlyUnproduced)
+{
+    ValuedStatement statement{"UPDATE " + QuotedTable(dialect, SqlTable::kPool, product) + " SET " +
+                                  PoolStatusIs(kPoolInUse) + ", M_SN = ? WHERE M_MEID",
+                              {std::string(sn.substr(0, 20))}};
+    InFormsOf(statement, meid);
+    if (onlyUnproduced) statement.text += " AND " + PoolStatusIn({kPoolFree, kPoolTaken});
+    return statement;
 }
 
 std::string PoolMeidNotFreeCondition(std::string_view meid)
@@ -34,42 +51,49 @@ std::string PoolMeidNotFreeCondition(std::string_view meid)
     return "WHERE M_MEID" + InForms(meid) + " AND " + PoolStatusIsNot(kPoolFree);
 }
 
-std::string ReserveStatement(Dialect dialect, std::string_view product, std::string_view meid, std::string_view sn,
-                             std::string_view time)
+ValuedStatement ReserveStatement(Dialect dialect, std::string_view product, std::string_view meid, std::string_view sn,
+                                 std::string_view time)
 {
     const std::string table = QuotedTable(dialect, SqlTable::kReservation);
-    const std::string upper = TextLiteral(UpperMeid(meid));
-    const std::string values = upper + ", " + TextLiteral(sn) + ", " + TextLiteral(product) + ", " + TextLiteral(time);
-    const std::string into = "INSERT INTO " + table + " (S_MEID, S_SN, S_Project, S_Datetime) ";
+    const std::string upper = UpperMeid(meid);
+    ValuedStatement statement{"INSERT INTO " + table + " (S_MEID, S_SN, S_Project, S_Datetime) ",
+                              {upper, std::string(sn), std::string(product), std::string(time)}};
     // Two stations reserving one MEID at the same moment: the key keeps the first, the
     // second inserts nothing. SQL Server holds the key's range from the test to the insert.
-    if (dialect == Dialect::kSqlServer)
-        return into + "SELECT " + values + " WHERE NOT EXISTS (SELECT 1 FROM " + table +
-               " WITH (UPDLOCK, HOLDLOCK) WHERE S_MEID = " + upper + ")";
-    return into + "VALUES (" + values + ") ON CONFLICT (S_MEID) DO NOTHING";
+    if (dialect == Dialect::kSqlServer) {
+        statement.text += "SELECT ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM " + table +
+                          " WITH (UPDLOCK, HOLDLOCK) WHERE S_MEID = ?)";
+        statement.values.emplace_back(upper);
+    } else {
+        statement.text += "VALUES (?, ?, ?, ?) ON CONFLICT (S_MEID) DO NOTHING";
+    }
+    return statement;
 }
 
-std::string UnreserveStatement(Dialect dialect, std::string_view product, std::string_view meid, std::string_view sn)
+ValuedStatement UnreserveStatement(Dialect dialect, std::string_view product, std::string_view meid,
+                                   std::string_view sn)
 {
-    return "DELETE FROM " + QuotedTable(dialect, SqlTable::kReservation) +
-           " WHERE S_MEID = " + TextLiteral(UpperMeid(meid)) + " AND S_SN = " + TextLiteral(sn) +
-           " AND S_Project = " + TextLiteral(product);
+    return {"DELETE FROM " + QuotedTable(dialect, SqlTable::kReservation) +
+                " WHERE S_MEID = ? AND S_SN = ? AND S_Project = ?",
+            {UpperMeid(meid), std::string(sn), std::string(product)}};
 }
 
-std::string ProductionRecordStatement(Dialect dialect, std::string_view product, std::string_view meid,
-                                      std::string_view sn, const std::tm& recorded)
+ValuedStatement ProductionRecordStatement(Dialect dialect, std::string_view product, std::string_view meid,
+                                          std::string_view sn, const std::tm& recorded)
 {
-    return "INSERT INTO " + QuotedTable(dialect, SqlTable::kProduction, product) +
-           " (M_IMEIMEID, M_SN, M_IMEIMEID_Datetime) VALUES (" + TextLiteral(UpperMeid(meid)) + ", " + TextLiteral(sn) +
-           ", " + DatetimeLiteral(dialect, recorded) + ")";
+    return {"INSERT INTO " + QuotedTable(dialect, SqlTable::kProduction, product) +
+                " (M_IMEIMEID, M_SN, M_IMEIMEID_Datetime) VALUES (?, ?, " + DatetimeMarker(dialect) + ")",
+            {UpperMeid(meid), std::string(sn), DatetimeText(dialect, recorded)}};
 }
 
-std::string ReworkStatement(Dialect dialect, std::string_view product, std::string_view meid, int step)
+std::optional<ValuedStatement> ReworkStatement(Dialect dialect, std::string_view product, std::string_view meid,
+                                               int step)
 {
-    if (step != 1 && step != 2) return {};
+    if (step != 1 && step != 2) return std::nullopt;
     const std::string table = QuotedTable(dialect, SqlTable::kRework, product);
-    return "UPDATE " + table + " SET R_Status = " + std::to_string(step) +
-           " WHERE UPPER(R_Value) = " + TextLiteral(UpperMeid(meid)) + " AND R_Status = " + std::to_string(step - 1);
+    return ValuedStatement{"UPDATE " + table + " SET R_Status = " + std::to_string(step) +
+                               " WHERE UPPER(R_Value) = ? AND R_Status = " + std::to_string(step - 1),
+                           {UpperMeid(meid)}};
 }
 
 std::string ReworkTableCondition(Dialect dialect, std::string_view product)

@@ -1,10 +1,11 @@
-// The statement texts of the cycle tables: every value a literal, cut to its column, on
+// The statements of the cycle tables: every value bound to a marker, cut to its column, on
 // each dialect; the rows keyed so that a cycle sent twice goes in once.
 #include "cycle_statements.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -43,24 +44,51 @@ CycleRecord Record()
     return r;
 }
 
-TEST(CycleStatements, RowsAreLiteralsInsertedOnlyWhenTheirKeyIsMissing)
+TEST(CycleStatements, RowsAreValuesInsertedOnlyWhenTheirKeyIsMissing)
 {
-    const std::vector<std::string> pg = CycleRowStatements(Dialect::kPostgresql, Record());
+    using Values = std::vector<std::optional<std::string>>;
+    const std::string id = "0123456789abcdef0123456789abcdef";
+    const std::vector<ValuedStatement> pg = CycleRowStatements(Dialect::kPostgresql, Record());
     ASSERT_EQ(pg.size(), 2u); // the measurement first, then the cycle
-    EXPECT_EQ(pg[0].rfind("INSERT INTO \"Measurements_DE\"\"MO]\" (X_Cycle, X_Step,", 0), 0u) << pg[0];
-    EXPECT_NE(pg[0].find("'12''AF'"), std::string::npos);
-    EXPECT_NE(pg[0].find(", NULL, 'uA', 10, 100, 'FAIL'"), std::string::npos) << pg[0]; // no finite number
-    EXPECT_NE(pg[0].find("WHERE NOT EXISTS (SELECT 1 FROM \"Measurements_DE\"\"MO]\" WHERE X_Cycle = "
-                         "'0123456789abcdef0123456789abcdef' AND X_Step = 2)"),
-              std::string::npos)
-        << pg[0];
-    EXPECT_NE(pg[1].find("CAST('2026-01-01 00:00:00' AS timestamp)"), std::string::npos) << pg[1];
-    EXPECT_NE(pg[1].find("'Off current test (500 u) ErrCode=ES03', 'ES03'"), std::string::npos) << pg[1];
-    EXPECT_NE(pg[1].find("WHERE NOT EXISTS (SELECT 1 FROM \"Cycles_DE\"\"MO]\" WHERE C_ID = "), std::string::npos);
+    EXPECT_EQ(pg[0].text,
+              "INSERT INTO \"Measurements_DE\"\"MO]\" (X_Cycle, X_Step, X_SN, X_Station, X_Datetime, X_Name, "
+              "X_Value, X_Unit, X_Low, X_High, X_Result) SELECT ?, CAST(? AS int), ?, CAST(? AS "
+              "int), CAST(? AS timestamp), ?, CAST(? AS double precision), ?, CAST(? AS double "
+              "precision), CAST(? AS double precision), ? WHERE NOT EXISTS (SELECT 1 FROM "
+              "\"Measurements_DE\"\"MO]\" WHERE X_Cycle = ? AND X_Step = CAST(? AS int))");
+    // No finite number is NULL; the key's values again at its markers.
+    EXPECT_EQ(pg[0].values, (Values{id, "2", "12'AF", "3", "2026-01-01 00:00:00", "off current", std::nullopt, "uA",
+                                    "10", "100", "FAIL", id, "2"}));
+    EXPECT_EQ(pg[1].text.rfind("INSERT INTO \"Cycles_DE\"\"MO]\" (C_ID, C_SN, C_MEID, C_Project, C_Station, C_Line, "
+                               "C_Workstation, C_Start, C_End, C_StartMs, C_Result, C_FailStep, C_ErrCode, C_Version) "
+                               "SELECT ?, ?, ?, ?, CAST(? AS int), ?, ?, CAST(? AS timestamp), CAST(? AS "
+                               "timestamp), CAST(? AS bigint), ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM "
+                               "\"Cycles_DE\"\"MO]\" WHERE C_ID = ?)",
+                               0),
+              0u)
+        << pg[1].text;
+    ASSERT_EQ(pg[1].values.size(), 15u);
+    EXPECT_EQ(pg[1].values[1], "12'AF");
+    EXPECT_EQ(pg[1].values[7], "2026-01-01 00:00:00");
+    EXPECT_EQ(pg[1].values[11], "Off current test (500 u) ErrCode=ES03");
+    EXPECT_EQ(pg[1].values[12], "ES03");
+    EXPECT_EQ(pg[1].values[14], id);
 
-    const std::vector<std::string> ms = CycleRowStatements(Dialect::kSqlServer, Record());
-    EXPECT_EQ(ms[1].rfind("INSERT INTO [Cycles_DE\"MO]]] (C_ID,", 0), 0u) << ms[1];
-    EXPECT_NE(ms[1].find("'2026-01-01T00:00:00'"), std::string::npos) << ms[1];
+    // The others take each value as its column's type.
+    const std::vector<ValuedStatement> lite = CycleRowStatements(Dialect::kSqlite, Record());
+    EXPECT_EQ(lite[0].text.find("CAST"), std::string::npos) << lite[0].text;
+    EXPECT_EQ(lite[0].values, pg[0].values);
+    const std::vector<ValuedStatement> ms = CycleRowStatements(Dialect::kSqlServer, Record());
+    EXPECT_EQ(ms[1].text.rfind("INSERT INTO [Cycles_DE\"MO]]] (C_ID,", 0), 0u) << ms[1].text;
+    EXPECT_EQ(ms[1].values[7], "2026-01-01T00:00:00");
+
+    CycleRecord passed = Record();
+    passed.steps.pop_back();
+    passed.passed = true;
+    const std::vector<ValuedStatement> none = CycleRowStatements(Dialect::kSqlite, passed);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].values[11], std::nullopt) << "no failing step";
+    EXPECT_EQ(none[0].values[12], std::nullopt);
 }
 
 TEST(CycleStatements, TablesAndIndexesAreMadeOnlyWhereMissing)

@@ -84,6 +84,8 @@ protected:
         EXPECT_EQ(SQL_RunSQLInstance(statement.c_str()), SQLLIB_OK) << statement;
     }
 
+    static void Run(const ValuedStatement& statement) { EXPECT_EQ(RunValuedStatement(statement), 0) << statement.text; }
+
     // The pool's MEIDs at status (their fourteen digits), through the library's query, which
     // gives the record of the index asked for and the number found.
     std::vector<std::string> PoolAt(PoolStatus status) const
@@ -172,7 +174,7 @@ TEST_P(DataSourceStatementsTest, CycleStatementsRunInTheDialectOfTheDriver)
     step.passed = true;
     step.measurement = CycleMeasurement{"power-on current", 42.5, "mA", 20, 80};
     record.steps.push_back(step);
-    for (const std::string& statement : CycleRowStatements(dialect, record)) Run(statement);
+    for (const ValuedStatement& statement : CycleRowStatements(dialect, record)) Run(statement);
     std::tm midnight = now;
     midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
     found = 0;

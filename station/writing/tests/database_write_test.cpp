@@ -4,6 +4,7 @@
 // so tests running side by side on one server meet in no table.
 #include "station_fixture.h"
 
+#include "database_records.h"
 #include "main_window.h"
 #include "meid_panels.h"
 #include "meid_text.h"
@@ -105,6 +106,13 @@ protected:
     {
         Connect();
         for (const std::string& s : statements) EXPECT_EQ(SQL_RunSQLInstance(s.c_str()), SQLLIB_OK) << s;
+        SQLDisConnect();
+    }
+
+    void RunStation(const ValuedStatement& statement)
+    {
+        Connect();
+        EXPECT_EQ(RunValuedStatement(statement), 0) << statement.text;
         SQLDisConnect();
     }
 
@@ -916,39 +924,46 @@ TEST_P(DatabaseWriteTest, AnotherProductsMeidIsRefused)
         const char* autoAllocate;
         const char* inHandset; // null: empty
         std::vector<std::string> rows;
+        std::optional<ValuedStatement> station; // the other product's station's own
     } cases[] = {
         {"reserved by a station of the other product",
-         {ReserveStatement(dialect, other, meid, "OTHERSN", "t")},
+         {},
          "0",
          nullptr,
-         {"MEID dumplicated|FAIL"}},
+         {"MEID dumplicated|FAIL"},
+         ReserveStatement(dialect, other, meid, "OTHERSN", "t")},
         {"recorded for the other product",
          {"INSERT INTO " + otherRecords + " (M_IMEIMEID, M_SN) VALUES ('" + meid + "', 'OTHERSN')"},
          "0",
          nullptr,
-         {"MEID dumplicated|FAIL"}},
+         {"MEID dumplicated|FAIL"},
+         std::nullopt},
         {"recorded for the other product with this handset in lower case",
          {"INSERT INTO " + otherRecords + " (M_IMEIMEID, M_SN) VALUES ('a" + meid.substr(1) + "', " + TextLiteral(kSn) +
           ")"},
          "0",
          kFirst.c_str(),
-         {"MEID not match |FAIL"}},
+         {"MEID not match |FAIL"},
+         std::nullopt},
         {"recorded for the other product, in an allocated station's handset",
          {"INSERT INTO " + otherRecords + " (M_IMEIMEID, M_SN) VALUES ('" + meid + "', 'OTHERSN')"},
          "1",
          kFirst.c_str(),
-         {"MEID( " + meid + ")Check dumplication，ErrCode=31|FAIL"}},
+         {"MEID( " + meid + ")Check dumplication，ErrCode=31|FAIL"},
+         std::nullopt},
         {"taken from the other product's pool",
          {"INSERT INTO \"MEIDBlock_" + other + "\" (M_Project, M_MEID, M_MEIDStat) VALUES (" + TextLiteral(other) +
           ", '" + meid + "', 1)"},
          "0",
          nullptr,
-         {"MEID dumplicated|FAIL"}},
+         {"MEID dumplicated|FAIL"},
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Run({"DELETE FROM " + otherRecords, "DELETE FROM \"MEIDBlock_" + other + "\"", "DELETE FROM \"MEIDReserve\""});
         Run(c.statements);
+        if (c.station) RunStation(*c.station);
         bench_.Station().Set("AutoAllocateMEID", c.autoAllocate);
         if (c.inHandset != nullptr) bench_.Handset().SetMeid(c.inHandset);
         else bench_.Handset().EraseItem(1943);

@@ -5,6 +5,7 @@
 // checks it again as that mode does, and prints the check's result. Exits 0 once it
 // printed it, 1 when it could not connect.
 #include "connected_dialect.h"
+#include "database_records.h"
 #include "meid.h"
 #include "sqllib.h"
 #include "station_statements.h"
@@ -28,8 +29,7 @@ int main(int argc, char** argv)
     char meid[16] = {};
     std::string(argv[6]).copy(meid, 14);
     meid[14] = static_cast<char>(CalMEIDChecksum(meid));
-    const std::string reserve = ReserveStatement(ConnectedDialect(), argv[5], meid, argv[7], "t");
-    const int reserved = SQL_RunSQLInstance(reserve.c_str());
+    const int reserved = RunValuedStatement(ReserveStatement(ConnectedDialect(), argv[5], meid, argv[7], "t"));
     std::string serial = argv[7];
     const int checked = SQLCheckDuplicate(meid, serial.data(), argv[5]);
     std::printf("%d %d\n", reserved, checked);
