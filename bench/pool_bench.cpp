@@ -18,10 +18,11 @@
 //   4. SQLCheckDuplicate with 1,000,000 production records against none (aim: at most
 //      twice the time).
 // The last line of each database says which aims of 2 to 4 are met and which not.
+// Naming parts (pool, allocation, claims, duplicates) runs only those.
 // The SQLite file lies in a temporary folder; PostgreSQL is the server named by
 // MEID_TEST_POSTGRESQL (host:port, MEID_TEST_POSTGRESQL_USER, _PASSWORD), skipped without.
 //
-//   build/default/bench/pool_bench
+//   build/default/bench/pool_bench [pool] [allocation] [claims] [duplicates]
 #include "sql_quoting.h"
 #include "sql_tables.h"
 #include "sqllib.h"
@@ -39,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -82,9 +84,9 @@ std::string Table(const Target& t, const std::string& product)
 // Each pool has a manufacturer code of its own: an MEID is one handset's across all pools.
 std::string Prefix(const std::string& product)
 {
-    static const std::vector<std::string> products = {"Small", "Big", "Alloc", "C1",   "C8",   "C32",
-                                                      "C64",   "L1",  "L8",    "L32",  "L64",  "Full",
-                                                      "Fresh", "Dup", "NoDup", "Mill", "Copy", "Series"};
+    static const std::vector<std::string> products = {
+        "Small", "Big",   "Alloc", "C1",    "C8",    "C32",   "C64",     "L1",    "L8",    "L32",    "L64",
+        "Full",  "Fresh", "Dup",   "NoDup", "Mill1", "Copy1", "Series1", "Mill2", "Copy2", "Series2"};
     auto at = std::find(products.begin(), products.end(), product);
     char prefix[9] = {};
     std::snprintf(prefix, sizeof prefix, "A00002%02X", static_cast<unsigned>(at - products.begin()));
@@ -271,9 +273,15 @@ int ClaimWorker(char** argv)
     return out ? 0 : 1;
 }
 
+struct BareClaims {
+    double perSecond = -1;
+    double p99 = -1; // seconds; pgbench's only
+};
+
 // Claims per second of the claim statement run by the database's own client: pgbench with
-// clients clients, or as many sqlite3 programs each claiming in a loop of its own.
-double BareClaims(const Target& t, const std::string& product, int clients, int count, const std::string& folder)
+// clients clients (with the p99 of its transactions, from its log), or as many sqlite3
+// programs each claiming in a loop of its own.
+BareClaims BareClaimsOf(const Target& t, const std::string& product, int clients, int count, const std::string& folder)
 {
     const std::string pool = Table(t, product);
     std::string command;
@@ -284,17 +292,37 @@ double BareClaims(const Target& t, const std::string& product, int clients, int 
                               << " WHERE M_MEIDStat = 0 AND M_Project = '" << product
                               << "' ORDER BY M_MEID LIMIT 128)) AND M_MEIDStat = 0 ORDER BY M_MEID LIMIT 1 FOR UPDATE "
                                  "SKIP LOCKED) AND M_MEIDStat = 0 RETURNING M_MEID;\n";
-        command = "pgbench -n -c " + std::to_string(clients) + " -j " + std::to_string(clients) + " -t " +
-                  std::to_string(count) + " -f " + script + PsqlOptions(t) + " 2>/dev/null";
+        const std::string log = folder + "/pgbench-log";
+        std::filesystem::create_directories(log);
+        command = "cd " + log + " && pgbench -n -l -c " + std::to_string(clients) + " -j " + std::to_string(clients) +
+                  " -t " + std::to_string(count) + " -f " + script + PsqlOptions(t) + " 2>/dev/null";
         FILE* out = popen(command.c_str(), "r");
-        if (out == nullptr) return -1;
+        if (out == nullptr) return {};
         std::string text;
         for (char buffer[512]; std::fgets(buffer, sizeof buffer, out) != nullptr;) text += buffer;
         pclose(out);
         // "tps = 1234.5 (without initial connection time)"
         const std::size_t at = text.find("tps = ");
-        const double tps = at == std::string::npos ? -1 : std::strtod(text.c_str() + at + 6, nullptr);
-        return tps;
+        BareClaims bare;
+        bare.perSecond = at == std::string::npos ? -1 : std::strtod(text.c_str() + at + 6, nullptr);
+        // Each log line: client, transaction, latency in microseconds, ...
+        std::vector<double> times;
+        for (const auto& entry : std::filesystem::directory_iterator(log)) {
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);) {
+                std::istringstream fields(line);
+                long client = 0;
+                long transaction = 0;
+                double micros = 0;
+                if (fields >> client >> transaction >> micros) times.push_back(micros * 1e-6);
+            }
+        }
+        std::filesystem::remove_all(log);
+        if (!times.empty()) {
+            std::sort(times.begin(), times.end());
+            bare.p99 = times[std::min(times.size() - 1, static_cast<std::size_t>(0.99 * times.size()))];
+        }
+        return bare;
     }
     const std::string file = t.server.substr(std::strlen("sqlite:"));
     const std::string script = folder + "/claim.sql";
@@ -309,8 +337,8 @@ double BareClaims(const Target& t, const std::string& product, int clients, int 
     command = "for i in $(seq " + std::to_string(clients) + "); do sqlite3 '" + file + "' < '" + script +
               "' > /dev/null & done; wait";
     auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) return -1;
-    return clients * count / Seconds(start);
+    if (std::system(command.c_str()) != 0) return {};
+    return {clients * count / Seconds(start), -1};
 }
 
 // Seconds per SQLCheckDuplicate of an MEID recorded nowhere, over count calls.
@@ -343,15 +371,23 @@ bool AddRecords(const Target& t, const std::string& product, long records)
 
 void Report(const char* what, double value, const char* unit)
 {
-    std::printf("  %-58s %12.3f %s\n", what, value, unit);
+    std::printf("  %-66s %12.3f %s\n", what, value, unit);
     std::fflush(stdout);
 }
 
-bool Bench(const Target& t, const char* self, const std::string& folder)
+using Aim = std::function<void(const std::string& what, bool met, const std::string& measured)>;
+
+std::string Ratio(double value)
 {
-    std::printf("%s\n", t.name.c_str());
-    if (!Connect(t)) return false;
-    std::fflush(stdout);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fx", value);
+    return text;
+}
+
+// 1: a claim's time on a big, mostly produced pool, against a small one and against the
+// big one without its index.
+bool BenchPool(const Target& t)
+{
     auto start = Clock::now();
     if (!MakePool(t, "Small", 10000, 1000) || !MakePool(t, "Big", 1000000, 1000)) return false;
     Report("filling the pools (1,010,000 MEIDs)", Seconds(start), "s");
@@ -364,51 +400,73 @@ bool Bench(const Target& t, const char* self, const std::string& folder)
     Report("SQLGetMEID, pool of 1,000,000 without the pool index", unindexed * 1e3, "ms");
     Report("ratio 1,000,000 / 10,000 (target: at most 2)", big / small, "");
     Report("ratio without the index / with it (aim: 100 or more)", unindexed / big, "");
+    return true;
+}
 
+// 2: blocks of 100,000 and of 1,000,000, against row by row and the bulk paths.
+bool BenchAllocation(const Target& t, const std::string& folder, const Aim& aim)
+{
     if (SQL_CreateTable("Alloc") != SQLLIB_OK || SQL_CreateTable("Rows") != SQLLIB_OK) return false;
-    start = Clock::now();
+    auto start = Clock::now();
     if (!Allocate("Alloc", 0, 99999)) return false;
     double batched = Seconds(start);
     double rowByRow = RowByRowTime("Rows", 0, 5000);
     Report("SQLAllocateMEID, block of 100,000", batched, "s");
     Report("row by row, one commit per row (per 100,000, from 5,000)", rowByRow * 100000, "s");
     Report("ratio row by row / SQLAllocateMEID (aim: 50 or more)", rowByRow * 100000 / batched, "");
-    std::vector<std::string> aims;
-    auto aim = [&](const std::string& what, bool met, const std::string& measured) {
-        aims.push_back(what + (met ? ": met" : ": NOT met") + " (" + measured + ")");
+    // Each path runs twice, in turn and the second time in the other order, and counts its
+    // better run; on PostgreSQL each starts after a checkpoint. A disk's or a server's
+    // hiccup, or the warming of a fresh server, would otherwise decide the ratio.
+    double million = -1;
+    double series = -1;
+    double copied = -1;
+    auto better = [](double& best, double run) {
+        if (run > 0 && (best <= 0 || run < best)) best = run;
+        return run > 0;
     };
-    auto ratio = [](double value) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2fx", value);
-        return std::string(text);
-    };
-    {
-        if (SQL_CreateTable("Mill") != SQLLIB_OK || SQL_CreateTable("Series") != SQLLIB_OK) return false;
-        start = Clock::now();
-        if (!Allocate("Mill", 0, 999999)) return false;
-        const double million = Seconds(start);
-        const double series = BulkTime(t, "Series", 1000000, false, folder);
-        double limit = series;
-        Report("SQLAllocateMEID, block of 1,000,000", million, "s");
-        Report("one INSERT ... SELECT of a series, 1,000,000 rows", series, "s");
-        if (t.name == "PostgreSQL") {
-            if (SQL_CreateTable("Copy") != SQLLIB_OK) return false;
-            const double copied = BulkTime(t, "Copy", 1000000, true, folder);
-            Report("COPY from psql, 1,000,000 rows", copied, "s");
-            if (copied > 0 && (limit <= 0 || copied < limit)) limit = copied;
-        }
-        if (limit <= 0) return false;
-        Report("ratio SQLAllocateMEID / the faster bulk path (aim: at most 1.3)", million / limit, "");
-        aim("allocation of 1,000,000 within 1.3x of the bulk path", million / limit <= 1.3, ratio(million / limit));
+    auto settled = [&] { return t.name != "PostgreSQL" || Run("CHECKPOINT"); };
+    for (const std::string round : {"1", "2"}) {
+        const std::string mill = "Mill" + round;
+        const std::string bulk = "Series" + round;
+        const std::string copy = "Copy" + round;
+        if (SQL_CreateTable(mill.c_str()) != SQLLIB_OK || SQL_CreateTable(bulk.c_str()) != SQLLIB_OK ||
+            SQL_CreateTable(copy.c_str()) != SQLLIB_OK)
+            return false;
+        std::vector<std::function<bool()>> paths = {
+            [&] {
+                if (!settled()) return false;
+                const auto from = Clock::now();
+                return Allocate(mill, 0, 999999) && better(million, Seconds(from));
+            },
+            [&] { return settled() && better(series, BulkTime(t, bulk, 1000000, false, folder)); },
+        };
+        if (t.name == "PostgreSQL")
+            paths.push_back([&] { return settled() && better(copied, BulkTime(t, copy, 1000000, true, folder)); });
+        if (round == "2") std::reverse(paths.begin(), paths.end());
+        for (const auto& path : paths)
+            if (!path()) return false;
     }
-    SQLDisConnect();
+    double limit = series;
+    Report("SQLAllocateMEID, block of 1,000,000 (better of two)", million, "s");
+    Report("one INSERT ... SELECT of a series, 1,000,000 rows (better of two)", series, "s");
+    if (copied > 0) {
+        Report("COPY from psql, 1,000,000 rows (better of two)", copied, "s");
+        limit = std::min(limit, copied);
+    }
+    if (limit <= 0) return false;
+    Report("ratio SQLAllocateMEID / the faster bulk path (aim: at most 1.3)", million / limit, "");
+    aim("allocation of 1,000,000 within 1.3x of the bulk path", million / limit <= 1.3, Ratio(million / limit));
+    return true;
+}
 
-    if (!Connect(t)) return false;
+// 3: claims of 1 to 64 stations against the bare statement, and on a pool 99% produced.
+bool BenchClaims(const Target& t, const char* self, const std::string& folder, const Aim& aim)
+{
     // The pools' fill is vacuumed and written out first, so that no claim waits behind it
     // or behind the autovacuum it would start.
     if (t.name == "PostgreSQL" && (!Run("VACUUM ANALYZE") || !Run("CHECKPOINT"))) return false;
-    std::printf("  %-10s %12s %10s %10s %14s %8s\n", "stations", "claims/s", "p50 ms", "p99 ms", "bare claims/s",
-                "ratio");
+    std::printf("  %-10s %12s %10s %10s %14s %12s %8s\n", "stations", "claims/s", "p50 ms", "p99 ms", "bare claims/s",
+                "bare p99 ms", "ratio");
     bool within = true;
     double worst = 0;
     double p99At64 = 0;
@@ -421,17 +479,20 @@ bool Bench(const Target& t, const char* self, const std::string& folder)
             SQL_CreateTable(bare.c_str()) != SQLLIB_OK || !Allocate(bare, 0, 2 * kClaims))
             return false;
         Claims c = ClaimsOf(t, claimers, stations, each, self, folder);
-        double limit = BareClaims(t, bare, stations, each, folder);
+        const BareClaims b = BareClaimsOf(t, bare, stations, each, folder);
+        const double limit = b.perSecond;
         if (c.perSecond <= 0 || limit <= 0) return false;
-        std::printf("  %-10d %12.0f %10.2f %10.2f %14.0f %8.2f\n", stations, c.perSecond, c.p50 * 1e3, c.p99 * 1e3,
-                    limit, limit / c.perSecond);
+        char bareP99[32] = "-";
+        if (b.p99 >= 0) std::snprintf(bareP99, sizeof bareP99, "%.2f", b.p99 * 1e3);
+        std::printf("  %-10d %12.0f %10.2f %10.2f %14.0f %12s %8.2f\n", stations, c.perSecond, c.p50 * 1e3, c.p99 * 1e3,
+                    limit, bareP99, limit / c.perSecond);
         std::fflush(stdout);
         within = within && limit / c.perSecond <= 1.5;
         worst = std::max(worst, limit / c.perSecond);
         if (stations == 64) p99At64 = c.p99;
     }
     aim("claims within 1.5x of " + std::string(t.name == "PostgreSQL" ? "pgbench" : "bare sqlite3") + " at every count",
-        within, "worst " + ratio(worst));
+        within, "worst " + Ratio(worst));
     if (t.name == "PostgreSQL") {
         char measured[32];
         std::snprintf(measured, sizeof measured, "%.1f ms", p99At64 * 1e3);
@@ -446,8 +507,13 @@ bool Bench(const Target& t, const char* self, const std::string& folder)
     Report("claims per second, 8 stations, fresh pool", fresh.perSecond, "/s");
     Report("ratio 99% produced / fresh (aim: at least 0.5)", full.perSecond / fresh.perSecond, "");
     aim("99% produced pool at least half of a fresh one", full.perSecond / fresh.perSecond >= 0.5,
-        ratio(full.perSecond / fresh.perSecond));
+        Ratio(full.perSecond / fresh.perSecond));
+    return true;
+}
 
+// 4: the duplicate check with a million production records and with none.
+bool BenchDuplicates(const Target& t, const Aim& aim)
+{
     if (SQL_CreateTable("Dup") != SQLLIB_OK || SQL_CreateTable("NoDup") != SQLLIB_OK || !AddRecords(t, "Dup", 1000000))
         return false;
     double none = CheckTime("NoDup", 500);
@@ -456,11 +522,37 @@ bool Bench(const Target& t, const char* self, const std::string& folder)
     Report("SQLCheckDuplicate, no records", none * 1e3, "ms");
     Report("SQLCheckDuplicate, 1,000,000 records", million * 1e3, "ms");
     Report("ratio 1,000,000 / none (aim: at most 2)", million / none, "");
-    aim("duplicate check at 1,000,000 within 2x of none", million / none <= 2, ratio(million / none));
+    aim("duplicate check at 1,000,000 within 2x of none", million / none <= 2, Ratio(million / none));
+    return true;
+}
+
+// The parts of the run: all of them, or those named on the command line.
+struct Parts {
+    bool pool = true;
+    bool allocation = true;
+    bool claims = true;
+    bool duplicates = true;
+};
+
+bool Bench(const Target& t, const Parts& parts, const char* self, const std::string& folder)
+{
+    std::printf("%s\n", t.name.c_str());
+    if (!Connect(t)) return false;
+    std::fflush(stdout);
+    std::vector<std::string> aims;
+    const Aim aim = [&](const std::string& what, bool met, const std::string& measured) {
+        aims.push_back(what + (met ? ": met" : ": NOT met") + " (" + measured + ")");
+    };
+    if (parts.pool && !BenchPool(t)) return false;
+    if (parts.allocation && !BenchAllocation(t, folder, aim)) return false;
+    SQLDisConnect();
+    if (!Connect(t)) return false;
+    if (parts.claims && !BenchClaims(t, self, folder, aim)) return false;
+    if (parts.duplicates && !BenchDuplicates(t, aim)) return false;
     SQLDisConnect();
     std::string line;
     for (const std::string& a : aims) line += (line.empty() ? "" : "; ") + a;
-    std::printf("  %s: %s\n", t.name.c_str(), line.c_str());
+    std::printf("  %s: %s\n", t.name.c_str(), line.empty() ? "no aims in the parts run" : line.c_str());
     std::fflush(stdout);
     return true;
 }
@@ -476,11 +568,25 @@ std::string Env(const char* name)
 int main(int argc, char** argv)
 {
     if (argc == 11 && std::strcmp(argv[1], "--claim") == 0) return ClaimWorker(argv);
+    Parts parts;
+    if (argc > 1) parts = {false, false, false, false};
+    for (int i = 1; i < argc; ++i) {
+        const std::string part = argv[i];
+        if (part == "pool") parts.pool = true;
+        else if (part == "allocation") parts.allocation = true;
+        else if (part == "claims") parts.claims = true;
+        else if (part == "duplicates") parts.duplicates = true;
+        else {
+            std::fprintf(stderr, "usage: pool_bench [pool] [allocation] [claims] [duplicates]\n");
+            return 2;
+        }
+    }
     std::string self = std::filesystem::canonical("/proc/self/exe").string();
     char pattern[] = "/tmp/meid-pool-bench.XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     std::string folder = pattern;
-    bool ok = Bench({"SQLite", "sqlite:" + folder + "/pool.db", "", "", "", Dialect::kSqlite}, self.c_str(), folder);
+    bool ok =
+        Bench({"SQLite", "sqlite:" + folder + "/pool.db", "", "", "", Dialect::kSqlite}, parts, self.c_str(), folder);
 
     std::string server = Env("MEID_TEST_POSTGRESQL");
     if (server.empty()) {
@@ -499,7 +605,7 @@ int main(int argc, char** argv)
     SQLDisConnect();
     Target bench = pg;
     bench.database = database;
-    ok = Bench(bench, self.c_str(), folder) && ok;
+    ok = Bench(bench, parts, self.c_str(), folder) && ok;
     if (Connect(pg)) {
         Run("DROP DATABASE " + database + " WITH (FORCE)");
         SQLDisConnect();

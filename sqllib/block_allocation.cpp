@@ -1,9 +1,10 @@
 // SQLAllocateMEID: a block of MEIDs of one manufacturer code entered into a product's pool
 // as free rows, and its block record. An MEID is one handset's across all products: a
 // block holding any MEID of the pool of any product, in either letter case, is refused
-// before anything is written. The rows go in ascending order, in upper case, up to
-// 5,000 to one prepared INSERT (1,000 on SQL Server), each batch in one transaction with the block record, which is
-// made with the first batch and grown with every other: whatever stops an allocation (a
+// before anything is written. The rows go in ascending order, in upper case, in batches:
+// SQLite and PostgreSQL make a batch's MEIDs themselves from its serials, SQL Server is
+// sent them. Each batch is one transaction with the block record, which is made with the
+// first batch and grown with every other: whatever stops an allocation (a
 // failure, an interrupt, a kill, a power cut), its record tells exactly which rows are in
 // the pool. The same call again continues a block that its record shows partial (the
 // same product, first MEID and work order, and an end below the one asked for).
@@ -32,12 +33,18 @@ MEIDTableRecord MEIDtableField = {};
 
 namespace {
 
-// Rows per INSERT and transaction: SQL Server takes 2,100 parameters; on SQLite and
-// PostgreSQL 5,000 measured fastest of 1,000, 2,500 and 5,000 (psqlODBC drops the
-// connection at 8,000).
+// Rows per transaction. SQL Server takes 2,100 parameters. Of 5,000 to 1,000,000 rows, a
+// million measured within the noise of each other from 20,000 up, and slower below
+// (a commit each). SQLite holds the file for every other station while a batch goes
+// in: 20,000 rows, some 50 ms. PostgreSQL's claims pass the new rows by: 100,000.
 long RowsPerInsert(Dialect dialect)
 {
-    return dialect == Dialect::kSqlServer ? 1000 : 5000;
+    switch (dialect) {
+    case Dialect::kSqlServer: return 1000;
+    case Dialect::kPostgresql: return 100000;
+    case Dialect::kSqlite: break;
+    }
+    return 20000;
 }
 
 constexpr std::size_t kMaxWorkOrder = 10; // BlockInfo.M_WO
@@ -174,21 +181,22 @@ public:
     PoolInserter(Dialect dialect, Block& block) : dialect_(dialect), block_(block) {}
 
     // Inserts the rows of serials from..to and grows the block record to them, in one
-    // transaction; false when they cannot all go in: the rows below the first MEID that
-    // cannot go in are inserted then, and that MEID is in MEIDtableField.
+    // transaction (in parts when that fails); false when they cannot all go in: the rows
+    // below the first MEID that cannot go in are inserted then, and that MEID is in
+    // MEIDtableField.
     bool Insert(long from, long to)
     {
         if (InsertRecorded(from, to)) return true;
-        // One by one, to name the MEID that cannot go in (failures are rare: the pools
-        // were found free of the block).
-        for (long n = from; n <= to; ++n) {
-            if (InsertRecorded(n, n)) continue;
+        if (from == to) {
             char meid[16];
-            ComposeMeid(block_.prefix, n, meid);
+            ComposeMeid(block_.prefix, from, meid);
             std::memcpy(MEIDtableField.M_MEID, meid, sizeof meid);
             return false;
         }
-        return true;
+        // Halves, the lower first, to find the MEID that cannot go in with a few tries
+        // (failures are rare: the pools were found free of the block).
+        const long middle = from + (to - from) / 2;
+        return Insert(from, middle) && Insert(middle + 1, to);
     }
 
 private:
@@ -198,18 +206,11 @@ private:
         if (connection == nullptr) return false;
         OdbcTransaction transaction(*connection);
         if (!transaction.Begin()) return false;
-        StatementValues values = {std::string(MEIDtableField.M_Project), MEIDtableField.M_MEIDStat,
-                                  std::string(MEIDtableField.M_AllocatedTime)};
-        values.reserve(values.size() + static_cast<std::size_t>(to - from + 1));
         char meid[16];
-        for (long n = from; n <= to; ++n) {
-            ComposeMeid(block_.prefix, n, meid);
-            values.emplace_back(std::string(meid));
-        }
+        ComposeMeid(block_.prefix, to, meid);
         {
             OpenStatement s;
-            if (!RunWith(s, InsertPoolRowsStatement(dialect_, block_.product, static_cast<int>(to - from + 1)), values))
-                return false;
+            if (!RunWith(s, RowsStatement(from, to), RowsValues(from, to))) return false;
         }
         const int quantity = static_cast<int>(to - block_.first + 1);
         OpenStatement s;
@@ -224,6 +225,30 @@ private:
         std::memcpy(MEIDtableField.M_MEID, meid, sizeof meid);
         block_.reached = to;
         return true;
+    }
+
+    std::string RowsStatement(long from, long to) const
+    {
+        return MakesPoolSeries(dialect_)
+                   ? PoolSeriesStatement(dialect_, block_.product)
+                   : InsertPoolRowsStatement(dialect_, block_.product, static_cast<int>(to - from + 1));
+    }
+
+    StatementValues RowsValues(long from, long to) const
+    {
+        const std::string product(MEIDtableField.M_Project);
+        const std::string time(MEIDtableField.M_AllocatedTime);
+        if (MakesPoolSeries(dialect_)) {
+            // The code's share of the check sum, told by the check digit of the code
+            // followed by a serial of zeros: the database adds the serial's.
+            const int zeroCheck = HexValue(MeidOfSerial(block_.prefix, 0).back());
+            return {static_cast<int>(from), static_cast<int>(to),      product, block_.prefix,
+                    (16 - zeroCheck) % 16,  MEIDtableField.M_MEIDStat, time};
+        }
+        StatementValues values = {product, MEIDtableField.M_MEIDStat, time};
+        values.reserve(values.size() + static_cast<std::size_t>(to - from + 1));
+        for (long n = from; n <= to; ++n) values.emplace_back(MeidOfSerial(block_.prefix, n));
+        return values;
     }
 
     Dialect dialect_;

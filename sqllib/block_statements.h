@@ -19,6 +19,15 @@ std::string BlockRecordQuery(Dialect dialect);
 // Gathers the statistics of a product's pool table for PostgreSQL's planner (no
 // parameter).
 std::string AnalyzePoolStatement(Dialect dialect, const std::string& product);
+// Whether the database makes a block's rows itself from their serials
+// (PoolSeriesStatement); SQL Server is sent each row's MEID instead.
+bool MakesPoolSeries(Dialect dialect);
+// Inserts free rows of a product's pool for the serials first..last of one manufacturer
+// code, each MEID made by the database: the code, the serial as six upper-case
+// hexadecimal digits, and the check digit (parameters: first, last, M_Project, the code,
+// its share of the check sum modulo 16, M_MEIDStat, M_AllocatedTime). SQLite and
+// PostgreSQL only.
+std::string PoolSeriesStatement(Dialect dialect, const std::string& product);
 // Grows that block record (parameters: M_EndMEID, M_Quantity, then M_Project,
 // M_StartMEID, M_WO).
 std::string GrowBlockStatement(Dialect dialect);

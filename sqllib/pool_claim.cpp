@@ -1,11 +1,11 @@
 // SQLGetMEID: the lowest free MEID of a product, marked taken only while it is still free.
 // The claim is first one statement that marks the lowest free row and returns it (on
 // PostgreSQL and SQL Server passing over rows other claimers are marking that moment), so
-// that claimers do not queue on one row. When it finds none, or a row it may not hand out,
-// the claim goes the careful way: a station that finds an MEID another station has just
-// taken looks again, a bounded number of times, after a short wait of random length that
-// grows with its losses. There the lookup and the mark are two statements, each committed
-// alone.
+// that claimers do not queue on one row. When it finds none while free rows remain (all
+// were being marked), it runs again at once. When it finds a row it may not hand out, the
+// claim goes the careful way: a station that finds an MEID another station has just taken
+// looks again, a bounded number of times, after a short wait of random length that grows
+// with its losses. There the lookup and the mark are two statements, each committed alone.
 //
 // The MEID goes to the caller in upper case, however the pool row keeps it. A row that
 // is no MEID (another length, no hexadecimal digits, a wrong check digit) is passed
@@ -121,7 +121,7 @@ std::set<std::string>& CarefulProducts()
     return products;
 }
 
-enum class AtOnce { kClaimed, kCareful, kLookupFailed, kFailed };
+enum class AtOnce { kClaimed, kEmpty, kCareful, kLookupFailed, kFailed };
 
 // Runs one statement whose result rows are of no interest.
 bool RunPlain(const char* text)
@@ -191,15 +191,40 @@ Took TakeLowestFree(Dialect dialect, const std::string& product, char* found, in
     return turn.Commit() ? Took::kRow : Took::kMarkFailed;
 }
 
+enum class Free { kSome, kNone, kFailed };
+
+// Whether the pool holds a free row, taken or not at this moment.
+Free AnyFree(Dialect dialect, const std::string& product)
+{
+    OpenStatement s;
+    if (!RunWith(s, LowestFreeMeidQuery(dialect, product), {product, std::string()})) return Free::kFailed;
+    const int records = s->NumberOfRecords();
+    if (records < 0 || !ReleaseStatement(s)) return Free::kFailed;
+    return records > 0 ? Free::kSome : Free::kNone;
+}
+
 // Marks the lowest free MEID taken in one step and hands it out when it is a well-formed
 // MEID without a twin. A row that is not is freed again at once (none other could take it
-// meanwhile) and the claim goes the careful way; so does a claim that found none, which
-// tells an empty pool from one whose free rows were all being marked at that moment.
+// meanwhile) and the claim goes the careful way. A claim that found none while free rows
+// remain met only rows other claimers were marking at that moment: it tries again at
+// once, since a wait would only lengthen the queue.
 AtOnce ClaimAtOnce(Dialect dialect, const std::string& product, char* meid)
 {
     char found[kFoundWidth] = {};
     int status = 0;
-    switch (TakeLowestFree(dialect, product, found, &status)) {
+    Took took = Took::kNone;
+    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+        took = TakeLowestFree(dialect, product, found, &status);
+        if (took != Took::kNone) break;
+        // SQLite's claim held the file: none found is none free.
+        if (dialect == Dialect::kSqlite) return AtOnce::kEmpty;
+        switch (AnyFree(dialect, product)) {
+        case Free::kNone: return AtOnce::kEmpty;
+        case Free::kFailed: return AtOnce::kLookupFailed;
+        case Free::kSome: break;
+        }
+    }
+    switch (took) {
     case Took::kLookupFailed: return AtOnce::kLookupFailed;
     case Took::kMarkFailed: return AtOnce::kFailed;
     case Took::kNone: return AtOnce::kCareful;
@@ -233,6 +258,7 @@ int GetMeid(char* meid, const char* project)
     if (!CarefulProducts().contains(product)) {
         switch (ClaimAtOnce(dialect, product, meid)) {
         case AtOnce::kClaimed: return 0;
+        case AtOnce::kEmpty: return 1;
         case AtOnce::kLookupFailed: return Failed(84);
         case AtOnce::kFailed: return Failed(85);
         case AtOnce::kCareful: break;

@@ -423,6 +423,36 @@ TEST_P(AllocateTest, SixteenRowBlock)
     EXPECT_THAT(Boxes(), IsEmpty());
 }
 
+// The database makes a block's MEIDs from their serials: every row must be its serial's
+// MEID, check digit and all, whatever digit stands at each place of the serial and of the
+// manufacturer code.
+TEST_P(AllocateTest, EveryRowIsTheMeidOfItsSerial)
+{
+    struct Range {
+        const char* code;
+        int first;
+        int last;
+    };
+    std::vector<Range> ranges = {
+        {"A1000000", 0, 0xFFFF}, {"FEDCBA98", 0xFFFFF0, 0xFFFFFF}, {"01234567", 0x89ABC3, 0x89ABE5}};
+    for (int k = 1; k < 16; ++k) ranges.push_back({"A1000000", k * 0x110000, k * 0x110000 + 0xF});
+    std::vector<std::string> expected;
+    for (const Range& r : ranges) {
+        char start[16] = {};
+        char end[16] = {};
+        std::memcpy(start, Meid(r.code, r.first).c_str(), 14);
+        std::memcpy(end, Meid(r.code, r.last).c_str(), 14);
+        ASSERT_EQ(SQLAllocateMEID(start, end, "P1", "WO1"), SQLLIB_OK) << r.code << ' ' << r.first;
+        for (int n = r.first; n <= r.last; ++n) expected.push_back(Meid(r.code, n) + " 0");
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> rows = PoolRows();
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows.size(), expected.size());
+    EXPECT_TRUE(rows == expected) << "first difference: "
+                                  << *std::mismatch(rows.begin(), rows.end(), expected.begin()).first;
+}
+
 TEST_P(AllocateTest, OverlapsWithThePool)
 {
     ASSERT_EQ(Allocate(0x100, 0x1FF), SQLLIB_OK);
