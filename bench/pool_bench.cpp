@@ -415,8 +415,9 @@ bool BenchAllocation(const Target& t, const std::string& folder, const Aim& aim)
     Report("row by row, one commit per row (per 100,000, from 5,000)", rowByRow * 100000, "s");
     Report("ratio row by row / SQLAllocateMEID (aim: 50 or more)", rowByRow * 100000 / batched, "");
     // Each path runs twice, in turn and the second time in the other order, and counts its
-    // better run; on PostgreSQL each starts after a checkpoint. A disk's or a server's
-    // hiccup, or the warming of a fresh server, would otherwise decide the ratio.
+    // better run; on PostgreSQL each starts after a vacuum (so that no autovacuum of the
+    // tables just filled runs beside it) and a checkpoint. A disk's or a server's hiccup,
+    // or the warming of a fresh server, would otherwise decide the ratio.
     double million = -1;
     double series = -1;
     double copied = -1;
@@ -424,7 +425,7 @@ bool BenchAllocation(const Target& t, const std::string& folder, const Aim& aim)
         if (run > 0 && (best <= 0 || run < best)) best = run;
         return run > 0;
     };
-    auto settled = [&] { return t.name != "PostgreSQL" || Run("CHECKPOINT"); };
+    auto settled = [&] { return t.name != "PostgreSQL" || (Run("VACUUM ANALYZE") && Run("CHECKPOINT")); };
     for (const std::string round : {"1", "2"}) {
         const std::string mill = "Mill" + round;
         const std::string bulk = "Series" + round;
