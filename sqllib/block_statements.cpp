@@ -42,19 +42,20 @@ std::string PoolSeriesStatement(Dialect dialect, const std::string& product)
     // rotated left by one, so the serial's share is: its digits 1, 3 and 5 (mask F0F0F0)
     // moved down a digit, plus its digits 2, 4 and 6 (mask 0F0F0F) each rotated, added up
     // bytewise by the remainder modulo 255 (each byte is at most 30, their sum below 255).
-    // Per row that is a dozen operations; spelled digit by digit it cost as much again as
-    // the insert itself.
+    // Per row that is a dozen operations, and the serial and its check digit are spelled
+    // as one hexadecimal number; spelled digit by digit it cost as much again as the
+    // insert itself.
     const std::string digits = "(((i & 15790320) >> 4) + ((((i & 986895) << 1) | ((i & 986895) >> 3)) & 986895)) % 255";
     const std::string columns = " (M_Project, M_MEID, M_MEIDStat, M_AllocatedTime) SELECT ?, ";
     if (dialect == Dialect::kPostgresql)
         return "WITH s(i) AS (SELECT generate_series(CAST(? AS integer), CAST(? AS integer))) INSERT INTO " +
                PoolTable(dialect, product) + columns +
-               "CAST(? AS varchar(8)) || lpad(upper(to_hex(i)), 6, '0') || upper(to_hex((-(CAST(? AS integer) + " +
-               digits + ")) & 15)), ?, ? FROM s";
+               "CAST(? AS varchar(8)) || lpad(upper(to_hex((i << 4) | ((-(CAST(? AS integer) + " + digits +
+               ")) & 15))), 7, '0'), ?, ? FROM s";
     return "WITH RECURSIVE s(i) AS (SELECT CAST(? AS INTEGER) UNION ALL SELECT i + 1 FROM s WHERE i < CAST(? AS "
            "INTEGER)) INSERT INTO " +
-           PoolTable(dialect, product) + columns + "printf('%.8s%06X%X', ?, i, (-(CAST(? AS INTEGER) + " + digits +
-           ")) & 15), ?, ? FROM s";
+           PoolTable(dialect, product) + columns + "printf('%.8s%07X', ?, (i << 4) | ((-(CAST(? AS INTEGER) + " +
+           digits + ")) & 15)), ?, ? FROM s";
 }
 
 std::string GrowBlockStatement(Dialect dialect)
