@@ -181,6 +181,12 @@ bool DropPoolIndex(const Target& t, const std::string& product)
     return Run("DROP INDEX " + QuoteIdentifier(t.dialect, "FreeMEID_" + product));
 }
 
+// The value below which a share q of the sorted times lies.
+double Quantile(const std::vector<double>& sorted, double q)
+{
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * sorted.size()))];
+}
+
 struct Claims {
     double perSecond = -1;
     double p50 = 0; // seconds
@@ -244,8 +250,7 @@ Claims ClaimsOf(const Target& t, const std::string& product, int stations, int c
     }
     if (times.empty()) return {};
     std::sort(times.begin(), times.end());
-    auto at = [&](double q) { return times[std::min(times.size() - 1, static_cast<std::size_t>(q * times.size()))]; };
-    return {static_cast<double>(times.size()) / elapsed, at(0.5), at(0.99)};
+    return {static_cast<double>(times.size()) / elapsed, Quantile(times, 0.5), Quantile(times, 0.99)};
 }
 
 // One station of ClaimsOf: connects, tells it is ready, waits for the start, claims.
@@ -320,7 +325,7 @@ BareClaims BareClaimsOf(const Target& t, const std::string& product, int clients
         std::filesystem::remove_all(log);
         if (!times.empty()) {
             std::sort(times.begin(), times.end());
-            bare.p99 = times[std::min(times.size() - 1, static_cast<std::size_t>(0.99 * times.size()))];
+            bare.p99 = Quantile(times, 0.99);
         }
         return bare;
     }
