@@ -25,6 +25,30 @@ ResultRows Rows(const std::vector<std::string>& parts, std::size_t columns)
     return rows;
 }
 
+// True when some tag of the page carries an attribute whose name begins with "on", that
+// is an event handler: the page's own markup has none, so one can only come from a cell
+// that broke out of its quoted value. Text inside a quoted value is a value, whatever it says.
+bool HasEventAttribute(std::string_view page)
+{
+    bool inTag = false;
+    bool inValue = false;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const char c = page[i];
+        if (inValue) {
+            inValue = c != '"';
+        } else if (!inTag) {
+            inTag = c == '<';
+        } else if (c == '>') {
+            inTag = false;
+        } else if (c == '"') {
+            inValue = true;
+        } else if ((c == ' ' || c == '\t' || c == '\n' || c == '/') && page.substr(i + 1, 2) == "on") {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -51,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     view.products.push_back(std::move(product));
     view.error = parts.back();
     const std::string page = LinePage(view, 30);
-    for (const char* foreign : {"<script", "<img", "<iframe", "<a ", "<style>x", "\" on"})
+    for (const char* foreign : {"<script", "<img", "<iframe", "<a ", "<style>x"})
         Check(page.find(foreign) == std::string::npos);
+    Check(!HasEventAttribute(page));
     Check(page.size() > 8 && page.compare(page.size() - 8, 8, "</html>\n") == 0);
     return 0;
 }
