@@ -41,16 +41,6 @@ std::string KeyFolder()
     return config.empty() ? "" : config + "/meid-station";
 }
 
-// The error of making the folder path for the key; 0 when it is a folder afterwards.
-int MakeKeyFolder(const std::string& path)
-{
-    const int error = MakeFolder(path, 0700);
-    if (error != EEXIST) return error;
-    struct stat info {};
-    if (Sys().stat(path.c_str(), &info) != 0) return errno;
-    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-}
-
 enum class KeyFile { Read, Missing, Refused };
 
 // Reads the key file; refuses one that is not a plain file of this user, readable by
@@ -114,9 +104,8 @@ bool LoadKey(bool create, Key& key, std::string& problem)
     if (found == KeyFile::Read) return true;
     // A key that is present but refused is never replaced: it may still open other files.
     if (!create || found == KeyFile::Refused) return false;
-    const std::string config = folder.substr(0, folder.rfind('/'));
-    int error = MakeKeyFolder(config);
-    if (error == 0) error = MakeKeyFolder(folder);
+    int error = EnsureFolder(ConfigFolder(), 0700);
+    if (error == 0) error = EnsureFolder(folder, 0700);
     if (error == 0) error = WriteNewKey(path);
     if (error != 0) {
         problem = "the password key " + path + " can not be made (" + std::strerror(error) + ")";

@@ -207,3 +207,14 @@ int MakeFolder(const std::string& path, mode_t mode)
 {
     return ErrorOf(Sys().mkdir(path.c_str(), mode));
 }
+
+int EnsureFolder(const std::string& path, mode_t mode, bool* made)
+{
+    const int error = MakeFolder(path, mode);
+    if (made != nullptr) *made = error == 0;
+    if (error == 0) return SyncFolderOf(path);
+    if (error != EEXIST) return error;
+    struct stat info {};
+    if (Sys().stat(path.c_str(), &info) != 0) return errno;
+    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}

@@ -69,3 +69,9 @@ int RenameDurably(const std::string& from, const std::string& to);
 
 // Makes the folder path (mode as given, less the umask); EEXIST when something is there.
 int MakeFolder(const std::string& path, mode_t mode);
+
+// Makes the folder path when it is missing (mode as given, less the umask) and syncs the
+// folder it is in, so that it is there after a power cut before anything goes into it; 0
+// when path is a folder afterwards, ENOTDIR when it is something else. made, when given,
+// tells whether this call made it.
+int EnsureFolder(const std::string& path, mode_t mode, bool* made = nullptr);

@@ -1,5 +1,5 @@
 // A full disk under a folder, for the tests of what the station does when its records no
-// longer fit: a small tmpfs (64 KiB, 64 entries) mounted on the folder and filled up when
+// longer fit: a small tmpfs (256 KiB, 64 entries) mounted on the folder and filled up when
 // this process may mount one (root on Linux), otherwise the station's file calls failing
 // as a full disk does (system_call_fault.h). Either way an append to a result file gets
 // the rest of the file's last 4096-byte page, then ENOSPC, and a new file takes nothing.

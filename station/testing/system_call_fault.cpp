@@ -242,11 +242,6 @@ void SystemCallFault::CutAfter(std::size_t bytes)
     gState->budget = bytes;
 }
 
-bool SystemCallFault::Cut() const
-{
-    return gState->dead;
-}
-
 int SystemCallFault::Count(SystemCall call) const
 {
     return gState->counts[static_cast<std::size_t>(call)];

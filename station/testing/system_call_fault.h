@@ -46,8 +46,6 @@ public:
     // mark writes only up to it, and from then on every call fails (EIO) and does nothing,
     // so the disk keeps what it had at that moment.
     void CutAfter(std::size_t bytes);
-    // True once a cut has happened.
-    bool Cut() const;
     // The uses of call so far.
     int Count(SystemCall call) const;
 };

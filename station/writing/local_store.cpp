@@ -58,17 +58,13 @@ bool SyncFolder(const std::string& folder, std::string* problem)
 bool MakeFolders(const std::string& folder, std::string* problem, mode_t mode)
 {
     struct stat info {};
-    if (Sys().stat(folder.c_str(), &info) == 0) {
-        return S_ISDIR(info.st_mode) || Fail(problem, folder, ENOTDIR);
-    }
+    if (Sys().stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode) || Fail(problem, folder, ENOTDIR);
     if (errno != ENOENT) return Fail(problem, folder, errno);
     const std::string::size_type slash = folder.rfind('/');
-    const std::string parent = slash == 0 ? "/" : folder.substr(0, slash);
     if (slash == std::string::npos) return Fail(problem, folder, ENOENT);
-    if (parent != "/" && !MakeFolders(parent, problem, mode)) return false;
-    const int error = MakeFolder(folder, mode);
-    if (error != 0 && error != EEXIST) return Fail(problem, folder, error);
-    return SyncFolder(parent, problem);
+    if (slash != 0 && !MakeFolders(folder.substr(0, slash), problem, mode)) return false;
+    const int error = EnsureFolder(folder, mode);
+    return error == 0 || Fail(problem, folder, error);
 }
 
 bool StoreFolderSet(std::string* problem)
@@ -87,17 +83,11 @@ bool MakeGroupFolder(const StorePaths& paths, std::string* problem)
 {
     struct stat root {};
     if (Sys().stat(paths.root.c_str(), &root) != 0) return Fail(problem, paths.root, errno);
-    struct stat info {};
-    if (Sys().stat(paths.group.c_str(), &info) == 0) {
-        return S_ISDIR(info.st_mode) || Fail(problem, paths.group, ENOTDIR);
-    }
-    if (errno != ENOENT) return Fail(problem, paths.group, errno);
-    if (const int error = MakeFolder(paths.group, root.st_mode & 07777)) {
-        if (error != EEXIST) return Fail(problem, paths.group, error);
-    } else {
-        Sys().chmod(paths.group.c_str(), root.st_mode & 07777); // past the umask of this user
-    }
-    return SyncFolder(paths.root, problem);
+    bool made = false;
+    if (const int error = EnsureFolder(paths.group, root.st_mode & 07777, &made))
+        return Fail(problem, paths.group, error);
+    if (made) Sys().chmod(paths.group.c_str(), root.st_mode & 07777); // past the umask of this user
+    return true;
 }
 
 } // namespace

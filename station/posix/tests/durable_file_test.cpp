@@ -207,4 +207,28 @@ TEST(DurableFile, LinkedFileIsMadeOnceWithItsOwnerAlone)
     EXPECT_TRUE(Names(folder.Path()).empty()) << "no key and no temporary file";
 }
 
+// A folder made is in its parent's entries on the disk before anything goes into it; one
+// there already is taken, a file in its place is not, and a failed sync is told.
+TEST(DurableFile, EnsuredFolderReachesItsParentBeforeUse)
+{
+    TempFolder folder;
+    const std::string path = folder / "meid-station";
+    {
+        SystemCallFault counting;
+        bool made = false;
+        EXPECT_EQ(EnsureFolder(path, 0700, &made), 0);
+        EXPECT_TRUE(made);
+        EXPECT_EQ(counting.Count(SystemCall::Fsync), 1);
+    }
+    bool made = true;
+    EXPECT_EQ(EnsureFolder(path, 0700, &made), 0);
+    EXPECT_FALSE(made);
+    WriteTextFile(folder / "file", "x");
+    EXPECT_EQ(EnsureFolder(folder / "file", 0700), ENOTDIR);
+    fs::remove(path);
+    SystemCallFault fault;
+    fault.Fail(SystemCall::Fsync, 1, EIO);
+    EXPECT_EQ(EnsureFolder(path, 0700), EIO);
+}
+
 } // namespace
