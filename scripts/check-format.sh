@@ -8,11 +8,12 @@ cd "$(dirname "$0")/.."
 format=clang-format-14
 command -v "$format" >/dev/null || { echo "check-format.sh: $format is missing (scripts/install-deps.sh test)" >&2; exit 2; }
 
-# The tracked files when this is a git clone, else every C++ file below the top folders.
+# The tracked files when this is a git clone, else every C++ file of the tree but its
+# build folders (a copy without git, as the fresh machine of the tests gets).
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     mapfile -d '' files < <(git ls-files -z -- '*.cpp' '*.h')
 else
-    mapfile -d '' files < <(find bench fuzz identifiers sqllib station textsub tools \( -name '*.cpp' -o -name '*.h' \) -print0)
+    mapfile -d '' files < <(find . \( -path ./build -o -path ./.git \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print0)
 fi
 
 if [ "${1:-}" = "--fix" ]; then
