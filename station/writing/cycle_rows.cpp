@@ -170,7 +170,10 @@ int SendCycleRecord(const CycleRecord& record)
     unsent[DayOf(record)].insert(record.id);
     const bool noted = WriteUnsent(unsent);
     if (SQLConnected == 0 || !RunAll(CycleRowStatements(ConnectedDialect(), record))) {
-        LogLine("database", "cycle " + record.id + " not in the database: sent again at the next start");
+        LogLine("database", "cycle " + record.id + " not in the database: " +
+                                (noted ? std::string("sent again at the next start")
+                                       : "the list of unsent cycles could not be written either, so it is in " +
+                                             ProjectDir + "/Result/cycles-" + DayOf(record) + ".jsonl alone"));
         return -1;
     }
     if (noted) {
@@ -195,8 +198,16 @@ int SendUnsentCycles()
     std::set<std::string> made{ProdInfo.ProjectName};
     bool failed = false; // after a failed cycle the rest wait for the next start, without a box each
     for (const auto& [day, ids] : unsent) {
+        const std::string file = ProjectDir + "/Result/cycles-" + day + ".jsonl";
         std::string content;
-        ReadWholeFile(ProjectDir + "/Result/cycles-" + day + ".jsonl", content);
+        if (!ReadWholeFile(file, content)) {
+            // A day file there but unreadable now (a permission, a disk error) keeps its
+            // cycles waiting; one that is gone has none left to send.
+            std::error_code missing;
+            if (!std::filesystem::exists(file, missing) && !missing) continue;
+            left[day] = ids;
+            continue;
+        }
         std::istringstream in(content);
         for (std::string line; std::getline(in, line);) {
             CycleRecord record;

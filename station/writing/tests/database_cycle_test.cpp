@@ -7,6 +7,7 @@
 // the next start and never twice.
 #include "station_fixture.h"
 
+#include "cycle_rows.h"
 #include "date_time.h"
 #include "main_window.h"
 #include "meid_panels.h"
@@ -428,6 +429,22 @@ TEST_P(CycleTableTest, CycleTheDatabaseMissedIsSentAtTheNextStartExactlyOnce)
     // The log says so; the operator is not stopped by a box.
     EXPECT_NE(ReadTextFile(LogFile(bench_)).find("cycle " + id + " not in the database"), std::string::npos);
     station_.ExpectNoBoxes();
+
+    // A day file that cannot be read at a start (here a folder in its place) keeps its
+    // cycles waiting for the next one.
+    std::filesystem::path day;
+    for (const auto& entry : std::filesystem::directory_iterator(bench_.ProgramDir() / "Result"))
+        if (entry.path().extension() == ".jsonl") day = entry.path();
+    const std::filesystem::path aside = day.string() + ".aside";
+    std::filesystem::rename(day, aside);
+    std::filesystem::create_directory(day);
+    ASSERT_TRUE(station_.Connect());
+    ASSERT_EQ(MakeCycleTables(), 0);
+    EXPECT_EQ(SendUnsentCycles(), 0);
+    SQLDisConnect();
+    EXPECT_NE(ReadTextFile(unsent).find(id), std::string::npos);
+    std::filesystem::remove(day);
+    std::filesystem::rename(aside, day);
 
     // The next start makes the table again and sends the cycle; its measurements were in.
     bench_.Handset().EraseItem(1943);
