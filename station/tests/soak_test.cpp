@@ -8,8 +8,8 @@
 // again on a pool that holds its block twice, the second time in lower case as an older
 // allocation left it: no MEID reaches two handsets through its two rows. And stations of two
 // products, each product's pool its own block, run on one database at once: each checks
-// every product's records and reservations, none refuses the other's handsets, and no MEID
-// reaches two handsets of the line.
+// every product's records and reservations, none refuses the other's handsets, and each
+// pool is taken lowest-first.
 #include "station_line.h"
 
 #include "station_database.h"
@@ -20,7 +20,6 @@
 
 #include <chrono>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,7 +67,11 @@ TEST_P(LineSoakTest, StationsOnAPoolWithALowerCaseTwinOfItsBlockNeverShareAnMeid
     RunLine(true, {product_});
 }
 
-TEST_P(LineSoakTest, StationsOfTwoProductsOnOneDatabaseNeverShareAnMeid)
+// Two products' stations side by side, each on a pool of its own: the line-wide checks of
+// every cycle (the other product's records and reservations) refuse none of the other's
+// handsets, and each pool is taken lowest-first. Two products reaching for one MEID are
+// the reservation test's (line_reservation_test.cpp).
+TEST_P(LineSoakTest, StationsOfTwoProductsOnOneDatabaseEachTakeTheirOwnPool)
 {
     RunLine(false, {product_, product_ + "B"});
 }
@@ -108,7 +111,6 @@ void LineSoakTest::RunLine(bool lowerCaseTwin, const std::vector<std::string>& p
     // sent and the list of unsent cycles emptied) after the counters the loop above watches.
     for (auto& station : line) station->Stop();
 
-    std::multiset<std::string> recorded;
     for (std::size_t p = 0; p < products.size(); ++p) {
         SCOPED_TRACE(products[p]);
         std::vector<std::unique_ptr<LineStation>> own;
@@ -117,10 +119,7 @@ void LineSoakTest::RunLine(bool lowerCaseTwin, const std::vector<std::string>& p
         ASSERT_EQ(ReadLineRecords(login_, products[p], records), "");
         const std::vector<std::string> problems = LineProblems(own, records, kCycles, kPoolSize);
         EXPECT_TRUE(problems.empty()) << Lines(problems);
-        recorded.insert(records.recorded.begin(), records.recorded.end());
     }
-    EXPECT_EQ(std::set<std::string>(recorded.begin(), recorded.end()).size(), recorded.size())
-        << "an MEID recorded for two products";
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, LineSoakTest, ::testing::Values(Backend::kSqlite, Backend::kPostgresql),
