@@ -2,6 +2,8 @@
 #include "cycle_record.h"
 
 #include "date_time.h"
+#include "descriptor.h"
+#include "durable_file.h"
 #include "language.h"
 #include "result_file.h"
 #include "settings.h"
@@ -27,13 +29,12 @@ double gStarted = 0;
 // True when the file exists and its last byte is no line feed: a line torn by a crash.
 bool EndsTorn(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.Valid()) return false;
     struct stat info {};
     char last = '\n';
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        if (::pread(fd, &last, 1, info.st_size - 1) != 1) last = '\n';
-    ::close(fd);
+    if (::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        if (::pread(file.Get(), &last, 1, info.st_size - 1) != 1) last = '\n';
     return last != '\n';
 }
 
@@ -111,7 +112,7 @@ bool StoreCycleRecord(const CycleRecord& record)
     const std::string path = CycleFileName(record);
     const std::string line = (EndsTorn(path) ? "\n" : "") + CycleJsonLine(record);
     AppendFailure failure;
-    if (AppendResultRecord(path, line, &failure)) return true;
+    if (AppendWhole(path, line, failure)) return true;
     const char* cause = IsDiskFull(failure.error) ? "disk full" : std::strerror(failure.error);
     ShowBox<Box::CycleFileNotWritten>(path, cause);
     return false;
