@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the station: installs the build and run-time packages only,
 # builds the programs the demo runs (the package preset: the station, its two libraries,
-# meid-pool and the two simulators; no test), installs them as the Debian package lays them
+# meid-pool, meid-line-monitor and the two simulators; no test), installs them as the Debian package lays them
 # out into build/package/root, lays the demo station folder demo-station/ out with the
 # package's launcher (program, libSQL.so, libTextsub.so, meid-pool, MEID.ui and
 # ConfigPanel.ui side by side), lays out the demo product DEMO there when it is missing
