@@ -4,6 +4,7 @@
 #include "html_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -40,11 +41,46 @@ std::string Rect(double x, double y, double w, double h, const std::string& fill
            "\" fill=\"" + fill + "\"><title>" + Escaped(tip) + "</title></rect>";
 }
 
-// A short form of a value for an axis: enough digits to tell its ticks apart.
-std::string AxisValue(double value, double span)
+// A vertical axis over lo..hi at round steps (1, 2, 2.5 or 5 times a power of ten), some
+// four to six of them, as a person reads a chart: 0, 25, 50, 75, 100 rather than 1, 28, 55, 82.
+struct Axis {
+    double lo = 0;
+    double step = 0;
+    int steps = 0;
+    int digits = 0; // after the point, as the step needs
+};
+
+Axis RoundAxis(double lo, double hi)
 {
-    const int digits = span >= 100 ? 0 : span >= 10 ? 1 : span >= 1 ? 2 : 3;
-    return Fixed(value, digits);
+    const double raw = (hi - lo) / 5;
+    if (!(raw > 0) || !std::isfinite(raw)) return {lo, (hi - lo) / 4, 4, 3};
+    double exponent = std::floor(std::log10(raw));
+    double power = std::pow(10.0, exponent);
+    double factor = 0;
+    for (const double f : {1.0, 2.0, 2.5, 5.0}) {
+        if (power * f >= raw) {
+            factor = f;
+            break;
+        }
+    }
+    if (factor == 0) { // ten times the power: the next power
+        factor = 1;
+        exponent += 1;
+        power *= 10;
+    }
+    const double step = power * factor;
+    const double first = std::floor(lo / step) * step;
+    const int steps = static_cast<int>(std::ceil((hi - first) / step - 1e-9));
+    const int digits = static_cast<int>(std::clamp(-exponent + (factor == 2.5 ? 1 : 0), 0.0, 6.0));
+    return {first, step, std::clamp(steps, 1, 10), digits};
+}
+
+// A limit as it was set: its own digits, not the axis's.
+std::string LimitValue(double value)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : "-";
 }
 
 } // namespace
@@ -124,19 +160,20 @@ std::string ScatterChart(const std::string& title, const std::string& unit, cons
         return svg + "</svg>";
     }
     const double margin = hi > lo ? (hi - lo) * 0.1 : std::max(std::fabs(hi) * 0.1, 1.0);
-    lo -= margin;
-    hi += margin;
+    const Axis axis = RoundAxis(lo - margin, hi + margin);
+    lo = axis.lo;
+    hi = axis.lo + axis.step * axis.steps;
     const auto y = [&](double v) { return top + plotHeight * (hi - v) / (hi - lo); };
-    for (int tick = 0; tick <= 4; ++tick) {
-        const double v = lo + (hi - lo) * tick / 4;
+    for (int tick = 0; tick <= axis.steps; ++tick) {
+        const double v = axis.lo + axis.step * tick;
         svg += Line(left, y(v), left + plotWidth, y(v), tick == 0 ? "axis" : "grid") +
-               Text(left - 4, y(v) + 4, AxisValue(v, hi - lo), "end");
+               Text(left - 4, y(v) + 4, Fixed(v, axis.digits), "end");
     }
     svg += Text(8, top + plotHeight + 24, unit);
     const auto limit = [&](std::optional<double> value, const char* name) {
         if (!value || !std::isfinite(*value)) return;
         svg += Line(left, y(*value), left + plotWidth, y(*value), "limit") +
-               Text(left + plotWidth + 4, y(*value) + 4, std::string(name) + " " + AxisValue(*value, hi - lo));
+               Text(left + plotWidth + 4, y(*value) + 4, std::string(name) + " " + LimitValue(*value));
     };
     limit(low, "low");
     limit(high, "high");

@@ -110,6 +110,14 @@ TEST(SvgCharts, DrawLimitLinesAndEveryPoint)
     EXPECT_EQ(limits, 2u);
     EXPECT_NE(svg.find("class=\"fail\""), std::string::npos);
     EXPECT_NE(ScatterChart("t", "mA", {}, std::nullopt, std::nullopt).find("no measurements"), std::string::npos);
+    // The axis at round values around points and limits; each limit as it was set.
+    const std::string off = ScatterChart("off", "uA", {{47.0, true, "a"}, {48.5, true, "b"}}, 10.0, 100.0);
+    for (const char* text :
+         {">0</text>", ">25</text>", ">50</text>", ">100</text>", ">125</text>", ">low 10</text>", ">high 100</text>"})
+        EXPECT_NE(off.find(text), std::string::npos) << text;
+    const std::string small = ScatterChart("on", "mA", {{0.042, true, "a"}}, 0.0125, std::nullopt);
+    for (const char* text : {">0.00</text>", ">0.01</text>", ">0.05</text>", ">low 0.0125</text>"})
+        EXPECT_NE(small.find(text), std::string::npos) << text;
     EXPECT_NE(PercentBarChart("t", {"a", "b"}, {{"S1", {50.0, std::nullopt}}}).find("height=\"70.0\""),
               std::string::npos);
 }
