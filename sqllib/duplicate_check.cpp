@@ -32,8 +32,11 @@
 
 namespace {
 
-// Parameters per statement: SQL Server takes 2,100 at most.
+// Parameters per statement: SQL Server takes 2,100 at most. Lookups per statement: SQLite
+// takes 500 SELECTs in one compound at most, and a line database keeps every product it
+// ever had.
 constexpr std::size_t kMaxParameters = 2000;
+constexpr std::size_t kMaxLookups = 400;
 // A record's serial number is compared as its first 19 characters, an MEID found by its
 // first fifteen.
 constexpr std::size_t kRecordSerial = 19;
@@ -156,7 +159,9 @@ Ran RunLookups(const std::vector<Lookup>& lookups, std::vector<Row>& rows)
         StatementValues values;
         std::size_t next = first;
         for (; next < lookups.size(); ++next) {
-            if (next > first && values.size() + lookups[next].values.size() > kMaxParameters) break;
+            if (next > first &&
+                (values.size() + lookups[next].values.size() > kMaxParameters || next - first == kMaxLookups))
+                break;
             text += (next > first ? " UNION ALL " : "") + lookups[next].text;
             values.insert(values.end(), lookups[next].values.begin(), lookups[next].values.end());
         }

@@ -319,6 +319,23 @@ TEST_P(DuplicateTest, ManyProductsPoolsInMoreThanOneStatement)
               2);
 }
 
+// A line database keeps every product it ever had: with more products than SQLite takes
+// SELECTs in one compound, the lookups still go in, and a row in the last pool is found.
+TEST_P(DuplicateTest, MoreProductsThanOneStatementTakes)
+{
+    const std::string meid = Meid("A1000000", 1);
+    constexpr int kProducts = 260; // two lookups each: more than 500
+    for (int p = 2; p <= kProducts; ++p) ASSERT_EQ(CreateTables(("P" + std::to_string(p)).c_str()), 0);
+    Run("INSERT INTO " + Quoted("MEIDBlock_P" + std::to_string(kProducts)) +
+        " (M_Project, M_MEID, M_MEIDStat) VALUES ('P', '" + meid + "', 2)");
+    char buffer[16] = {};
+    std::memcpy(buffer, meid.c_str(), 14);
+    char serial[20] = "SN1";
+    EXPECT_EQ(SQLCheckDuplicate(buffer, serial, "P1"), -1);
+    std::memcpy(buffer, Meid("A1000000", 2).c_str(), 14);
+    EXPECT_EQ(SQLCheckDuplicate(buffer, serial, "P1"), 0);
+}
+
 class StatusTest : public PoolTest {};
 
 TEST_P(StatusTest, OlderLowerCaseRowsAreMarkedAndReworked)
