@@ -100,6 +100,20 @@ std::optional<std::vector<std::string>> TextColumn(const std::string& query, con
     return column;
 }
 
+// Until autovacuum comes by, PostgreSQL plans the claims of a pool it holds no statistics
+// of by guesswork: measured 12 to 20 ms a claim on a new pool of 5,000 rows, 0.5 ms once
+// analysed. So the pool is analysed after an allocation when it had no statistics or at
+// least doubled by it: not at each of the many small steps a tool may allocate a big
+// block in (an ANALYZE of a million rows takes some 200 ms). A login that does not own the
+// table is only warned, and the block is in the pool either way.
+bool PlannedFromGuesswork(Dialect dialect, const std::string& product, long rows)
+{
+    const auto planned = TextColumn(PlannedRowsQuery(), {PoolTable(dialect, product)});
+    if (!planned || planned->empty()) return true;
+    const long long counted = std::strtoll(planned->front().c_str(), nullptr, 10);
+    return counted < 0 || rows >= counted;
+}
+
 // The products whose pool tables the database holds, product itself among them.
 std::optional<std::vector<std::string>> PoolProducts(Dialect dialect, const std::string& product)
 {
@@ -314,14 +328,11 @@ int AllocateMeid(char* startMeid, char* endMeid, const char* project, const char
     }
     PoolInserter inserter(dialect, block);
     const long batch = RowsPerInsert(dialect);
+    const long rows = block.last - block.reached;
     for (long n = block.reached + 1; n <= block.last; n += batch) {
         if (!inserter.Insert(n, std::min(block.last, n + batch - 1))) return InsertFailed(MEIDtableField.M_MEID);
     }
-    // Until autovacuum comes by, PostgreSQL plans the claims of a pool it holds no
-    // statistics of by guesswork: measured 12 to 20 ms a claim on a new pool of 5,000
-    // rows, 0.5 ms once analysed. A login that does not own the table is only warned, and
-    // the block is in the pool either way.
-    if (dialect == Dialect::kPostgresql) {
+    if (dialect == Dialect::kPostgresql && PlannedFromGuesswork(dialect, block.product, rows)) {
         OpenStatement s;
         if (RunWith(s, AnalyzePoolStatement(dialect, block.product), {})) ReleaseStatement(s);
     }

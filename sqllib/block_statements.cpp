@@ -30,6 +30,11 @@ std::string AnalyzePoolStatement(Dialect dialect, const std::string& product)
     return "ANALYZE " + PoolTable(dialect, product);
 }
 
+std::string PlannedRowsQuery()
+{
+    return "SELECT CAST(reltuples AS bigint) FROM pg_catalog.pg_class WHERE oid = to_regclass(?)";
+}
+
 bool MakesPoolSeries(Dialect dialect)
 {
     return dialect != Dialect::kSqlServer;

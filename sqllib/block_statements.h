@@ -19,6 +19,9 @@ std::string BlockRecordQuery(Dialect dialect);
 // Gathers the statistics of a product's pool table for PostgreSQL's planner (no
 // parameter).
 std::string AnalyzePoolStatement(Dialect dialect, const std::string& product);
+// PostgreSQL: the rows the planner's statistics count in a table, -1 when it has none yet
+// (parameter: the table's quoted name).
+std::string PlannedRowsQuery();
 // Whether the database makes a block's rows itself from their serials
 // (PoolSeriesStatement); SQL Server is sent each row's MEID instead.
 bool MakesPoolSeries(Dialect dialect);

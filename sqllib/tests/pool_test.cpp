@@ -623,6 +623,25 @@ TEST_P(AllocateTest, RefusedBlocksWriteNothing)
     EXPECT_EQ(PoolRows().size(), 2u);
 }
 
+// A big block allocated in many steps, as the pool tool does: PostgreSQL's pool is
+// analysed when it has no statistics and when a step at least doubles it, not at every
+// step.
+TEST_P(AllocateTest, PoolIsAnalysedWhenItHasNoStatisticsOrDoubles)
+{
+    if (GetParam() != Backend::kPostgresql) GTEST_SKIP() << "PostgreSQL's planner statistics";
+    // The rows the statistics count, which only an ANALYZE (or a vacuum) sets.
+    const auto counted = [&] {
+        return Column("SELECT CAST(reltuples AS varchar) FROM pg_class WHERE relname = 'MEIDBlock_P1'");
+    };
+    Run("ALTER TABLE " + Quoted("MEIDBlock_P1") + " SET (autovacuum_enabled = false)"); // none but ours
+    ASSERT_EQ(Allocate(1, 100), SQLLIB_OK);
+    EXPECT_THAT(counted(), ElementsAre("100")) << "no statistics before";
+    for (int last = 200; last <= 1000; last += 100) ASSERT_EQ(Allocate(1, last), SQLLIB_OK);
+    EXPECT_THAT(counted(), ElementsAre("200")) << "the step from 100 to 200 doubled it, no later one";
+    ASSERT_EQ(Allocate(1001, 3000), SQLLIB_OK);
+    EXPECT_THAT(counted(), ElementsAre("3000"));
+}
+
 TEST_P(AllocateTest, NewPoolTableGetsItsIndexAnOldOneNone)
 {
     const std::string indexes =
