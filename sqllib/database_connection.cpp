@@ -220,6 +220,15 @@ int RunStatementWithValues(const char* statement, int count, const char* const* 
     }
     OpenStatement s;
     bool ran = s.OpenPrepared(copy);
+    if (ran) {
+        const int markers = s->ParameterCount();
+        if (markers >= 0 && markers != count) {
+            SetLastDatabaseError("The statement has " + std::to_string(markers) + " parameter markers and " +
+                                 std::to_string(count) + " values");
+            ShowError();
+            return -1;
+        }
+    }
     for (int i = 0; ran && i < count; ++i) ran = texts[i] ? s->BindText(i + 1, *texts[i]) : s->BindNull(i + 1);
     if (!ran || !s->Execute()) {
         ShowError();

@@ -46,6 +46,7 @@ struct OdbcFunctions {
     (SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT nameMax, SQLSMALLINT* nameLength,
      SQLCHAR* description, SQLSMALLINT descriptionMax, SQLSMALLINT* descriptionLength);
     SQLRETURN (*SQLFreeStmt)(SQLHSTMT stmt, SQLUSMALLINT option);
+    SQLRETURN (*SQLNumParams)(SQLHSTMT stmt, SQLSMALLINT* count);
 };
 // clang-format on
 

@@ -42,7 +42,7 @@ bool FindAll(void* l, OdbcFunctions& f)
            Find(l, "SQLRowCount", f.SQLRowCount) && Find(l, "SQLFetch", f.SQLFetch) &&
            Find(l, "SQLGetData", f.SQLGetData) && Find(l, "SQLGetDiagRec", f.SQLGetDiagRec) &&
            Find(l, "SQLGetConnectAttr", f.SQLGetConnectAttr) && Find(l, "SQLDataSources", f.SQLDataSources) &&
-           Find(l, "SQLFreeStmt", f.SQLFreeStmt);
+           Find(l, "SQLFreeStmt", f.SQLFreeStmt) && Find(l, "SQLNumParams", f.SQLNumParams);
 }
 
 } // namespace

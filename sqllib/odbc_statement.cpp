@@ -120,6 +120,14 @@ long long OdbcStatement::RowCount()
     return count;
 }
 
+int OdbcStatement::ParameterCount()
+{
+    SQLSMALLINT count = -1;
+    // Not every driver counts them: asked without recording a failure.
+    if (!SQL_SUCCEEDED(Odbc()->SQLNumParams(stmt_.get(), &count))) return -1;
+    return count;
+}
+
 std::optional<std::optional<std::string>> OdbcStatement::ReadCell(SQLUSMALLINT column)
 {
     std::string value;

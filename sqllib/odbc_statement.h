@@ -53,6 +53,8 @@ public:
 
     // The number of rows the last UPDATE, INSERT or DELETE changed; -1 when unknown.
     long long RowCount();
+    // The parameter markers of the prepared statement; -1 when the driver cannot tell.
+    int ParameterCount();
 
     // The result rows of the statement. The first use reads them all; -1 on failure.
     int NumberOfRecords();

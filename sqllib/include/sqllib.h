@@ -66,8 +66,8 @@ SQLLIB_API int SQL_RunSQLInstance(const char* SQLCommand);
    statement, in order, takes the next of the count texts of values (a null pointer is
    NULL), so that no value can change what the statement does. The statement is prepared
    once on the connection and run again at every later call with the same text; any result
-   rows are discarded. Returns 0 when it ran, -1 when it failed, 94 when there is no memory
-   for a copy of the texts. */
+   rows are discarded. Returns 0 when it ran, -1 when it failed (also when count is not the
+   number of markers), 94 when there is no memory for a copy of the texts. */
 SQLLIB_API int SQL_RunSQLParams(const char* statement, int count, const char* const* values);
 
 /* Creates the tables of product project (Project_<project>, MEIDBlock_<project>) and the

@@ -114,6 +114,8 @@ TEST_P(OperationsTest, StatementRunnerWithValues)
     EXPECT_EQ(SQL_RunSQLParams("INSERT INTO t (a, b) VALUES (?, ?)", 2, nullptr), SQLLIB_FAILED);
     EXPECT_EQ(SQL_RunSQLParams("INSERT INTO t (a, b) VALUES (?, ?)", -1, second), SQLLIB_FAILED);
     EXPECT_EQ(SQL_RunSQLParams("INSERT INTO t (a, b) VALUES (?, ?)", 1, second), SQLLIB_FAILED) << "a marker unbound";
+    const char* third[] = {"u", "v", "w"};
+    EXPECT_EQ(SQL_RunSQLParams("INSERT INTO t (a, b) VALUES (?, ?)", 3, third), SQLLIB_FAILED) << "a value too many";
     EXPECT_EQ(SQL_RunSQLParams(nullptr, 0, none), SQLLIB_FAILED);
     EXPECT_THAT(Column("SELECT COUNT(*) FROM t"), ElementsAre("2"));
     EXPECT_EQ(hdstmt, 0);

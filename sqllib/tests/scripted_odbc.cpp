@@ -105,6 +105,7 @@ void ScriptedOdbc::Install()
         real.SQLGetConnectAttr,
         real.SQLDataSources,
         real.SQLFreeStmt,
+        real.SQLNumParams,
     };
     calls = 0;
     failAt = 0;
