@@ -20,13 +20,6 @@ const char* Flag(bool foreign)
     return foreign ? "1" : "0";
 }
 
-std::string Markers(std::size_t n)
-{
-    std::string text = "(";
-    for (std::size_t i = 0; i < n; ++i) text += i == 0 ? "?" : ", ?";
-    return text + ")";
-}
-
 // The names of the line's tables; ! escapes LIKE's _ in all three dialects.
 std::string TablePatterns(const std::string& name)
 {

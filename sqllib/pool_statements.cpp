@@ -11,15 +11,14 @@ std::string FirstOnly(Dialect dialect, const std::string& column, const std::str
     return "SELECT " + column + " FROM " + table + " " + rest + " LIMIT 1";
 }
 
-// "(?, ?, ...)" of n markers.
+} // namespace
+
 std::string Markers(std::size_t n)
 {
     std::string text = "(";
     for (std::size_t i = 0; i < n; ++i) text += i == 0 ? "?" : ", ?";
     return text + ")";
 }
-
-} // namespace
 
 std::string ProductionTable(Dialect dialect, const std::string& product)
 {
@@ -129,16 +128,6 @@ std::string ReservationDeleteStatement(Dialect dialect)
 std::string OldReservationDeleteStatement(Dialect dialect, const std::string& product)
 {
     return "DELETE FROM " + OldReserveTable(dialect, product) + " WHERE S_MEID = ?";
-}
-
-std::string SerialOfMeidQuery(Dialect dialect, const std::string& product)
-{
-    return "SELECT M_SN FROM " + ProductionTable(dialect, product) + " WHERE UPPER(M_IMEIMEID) = ?";
-}
-
-std::string MeidOfSerialQuery(Dialect dialect, const std::string& product)
-{
-    return "SELECT M_IMEIMEID FROM " + ProductionTable(dialect, product) + " WHERE M_SN = ?";
 }
 
 std::string PoolEndQuery(Dialect dialect, const std::string& product, bool highest)

@@ -18,6 +18,9 @@ std::string BlockInfoTable(Dialect dialect);
 // shared ReworkLog.
 std::string ReserveTable(Dialect dialect);
 std::string OldReserveTable(Dialect dialect, const std::string& product);
+
+// "(?, ?, ...)" of n markers.
+std::string Markers(std::size_t n);
 std::string ReworkLogTable(Dialect dialect);
 
 // M_MEID of the lowest free row of a product above a text (parameters: the product name,
@@ -49,10 +52,6 @@ std::string ReworkDeleteStatement(Dialect dialect, const std::string& product);
 // product), and the reservation in a product's table of before (parameter: the MEID).
 std::string ReservationDeleteStatement(Dialect dialect);
 std::string OldReservationDeleteStatement(Dialect dialect, const std::string& product);
-// M_SN of the production records of an MEID in any letter case (parameter: the MEID in
-// upper case), and M_IMEIMEID of those of a serial number.
-std::string SerialOfMeidQuery(Dialect dialect, const std::string& product);
-std::string MeidOfSerialQuery(Dialect dialect, const std::string& product);
 // The lowest or highest M_MEID of the whole pool table in upper case, in the order of
 // the upper-case texts, so that a block stored in lower case is seen where it lies.
 std::string PoolEndQuery(Dialect dialect, const std::string& product, bool highest);
@@ -70,7 +69,7 @@ std::string TableExistsQuery(Dialect dialect);
 std::string RecordColumnQuery(Dialect dialect);
 // The index that finds a product's lowest free MEID without passing over the others.
 std::string PoolIndexStatement(Dialect dialect, const std::string& product);
-// The index that finds a product's production records of an MEID as SerialOfMeidQuery
-// compares them, made only when the table has none of its name: on PostgreSQL and SQLite
-// over UPPER(M_IMEIMEID), on SQL Server over M_IMEIMEID.
+// The index that finds a product's production records of an MEID as the duplicate check's
+// lookup compares them (RecordLookup, line_statements.h), made only when the table has none of its name: on PostgreSQL
+// and SQLite over UPPER(M_IMEIMEID), on SQL Server over M_IMEIMEID.
 std::string RecordIndexStatement(Dialect dialect, const std::string& product);

@@ -665,8 +665,8 @@ TEST_P(AllocateTest, RecordsOfAnMeidAreFoundByIndex)
     if (GetParam() == Backend::kPostgresql) Run("SET enable_seqscan = off");
     for (const std::string product : {"P1", "Old"}) {
         SCOPED_TRACE(product);
-        std::string query =
-            SerialOfMeidQuery(GetParam() == Backend::kSqlite ? Dialect::kSqlite : Dialect::kPostgresql, product);
+        std::string query = RecordLookup(GetParam() == Backend::kSqlite ? Dialect::kSqlite : Dialect::kPostgresql,
+                                         "Project_" + product, false);
         query.replace(query.find('?'), 1, "'" + Meid("A1000000", 1) + "'");
         const std::string plan = Plan(query);
         EXPECT_THAT(plan, HasSubstr("RecordMEID_" + product)) << plan;
