@@ -2,9 +2,10 @@
 // and its driver makes the others wait by sleeping 10 ms at every try, however soon the
 // file is free again: stations started together queue on the file far below the rate at
 // which it commits. So the library's connections to one file first take their turn at a
-// lock of their own beside it, "<file>-writers" (an flock lock, which the kernel hands to
-// a waiter the moment it is given back), for each statement that may write and for each
-// whole write transaction. The driver's wait remains for programs that do not queue.
+// lock of their own beside it, "<file>-writers" (an flock lock, tried at first every 20 us
+// and then at most every millisecond, so a turn given back is taken within one; no order
+// among the waiters), for each statement that may write and for each whole write
+// transaction. The driver's wait remains for programs that do not queue.
 #pragma once
 
 #include <chrono>
