@@ -136,7 +136,11 @@ std::string OdbcConnectionString(const ConnectTarget& target, const std::string&
     auto bare = [](const char* key, std::string_view value) {
         return std::string(key) + "=" + std::string(value) + ";";
     };
-    std::string timeout = std::to_string(loginTimeoutSeconds);
+    // libpq's options: the login's time-out, and string literals read as the standard says
+    // whatever the server's default (an old one reads a backslash in them as an escape,
+    // which would let a text end the literals the library writes).
+    const std::string pqopt =
+        "connect_timeout=" + std::to_string(loginTimeoutSeconds) + " options='-c standard_conforming_strings=on'";
     switch (target.kind) {
     case DatabaseKind::kSqlite: {
         const std::string file = SqliteFilePath(target, programFolder);
@@ -150,7 +154,7 @@ std::string OdbcConnectionString(const ConnectTarget& target, const std::string&
         std::string text = attribute("DRIVER", driver) + bare("Server", target.place);
         if (!target.port.empty()) text += bare("Port", target.port);
         return text + bare("Database", login.database) + bare("UID", login.user) + attribute("PWD", login.password) +
-               attribute("pqopt", "connect_timeout=" + timeout);
+               attribute("pqopt", pqopt);
     }
     case DatabaseKind::kDataSource: {
         // The name goes bare, as every driver reads it (RefusedSetting keeps it to a plain
@@ -160,7 +164,7 @@ std::string OdbcConnectionString(const ConnectTarget& target, const std::string&
         if (Contains(driver, "postgres") || Contains(driver, "psql")) {
             if (!login.user.empty()) text += bare("UID", login.user);
             if (!login.password.empty()) text += attribute("PWD", login.password);
-            return text + attribute("pqopt", "connect_timeout=" + timeout);
+            return text + attribute("pqopt", pqopt);
         }
         return text + attribute("UID", login.user) + attribute("PWD", login.password);
     }

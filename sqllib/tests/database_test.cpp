@@ -57,6 +57,21 @@ TEST_P(OperationsTest, ConnectsAndReconnectsWithOtherArgumentsOnly)
     EXPECT_TRUE(Boxes().empty());
 }
 
+// A database whose default reads a backslash in a string literal as an escape (an old
+// setting) would let a text end the literals the library writes: the library's
+// connections read them as the standard says.
+TEST_P(OperationsTest, StringLiteralsAreStandardWhateverTheDatabasesDefault)
+{
+    if (GetParam() != Backend::kPostgresql) GTEST_SKIP() << "a PostgreSQL setting";
+    ASSERT_EQ(Connect(), 0);
+    ASSERT_EQ(SQL_RunSQLInstance(("ALTER DATABASE \"" + database + "\" SET standard_conforming_strings = off").c_str()),
+              SQLLIB_OK);
+    ASSERT_EQ(SQLDisConnect(), SQLLIB_OK);
+    ASSERT_EQ(Connect(), 0);
+    EXPECT_THAT(Column("SELECT 'a\\' || 'b'"), ElementsAre("a\\b"));
+    EXPECT_EQ(SQLDisConnect(), SQLLIB_OK);
+}
+
 TEST_P(OperationsTest, DialectOfTheOpenConnection)
 {
     EXPECT_EQ(SQL_GetDialect(), SQLLIB_DIALECT_NONE);

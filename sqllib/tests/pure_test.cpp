@@ -50,7 +50,7 @@ TEST(ConnectionStringTest, EveryValueBracedSoNoneAddsAttributes)
     Login login{"line", "sta;tion", "p}w;DRIVER={x}"};
     EXPECT_EQ(OdbcConnectionString(ParseServerName("postgresql:db:5433"), "PostgreSQL ANSI", login, "/opt/st", 7),
               "DRIVER={PostgreSQL ANSI};Server=db;Port=5433;Database=line;UID=sta;tion;"
-              "PWD={p}}w;DRIVER={x}}};pqopt={connect_timeout=7};");
+              "PWD={p}}w;DRIVER={x}}};pqopt={connect_timeout=7 options='-c standard_conforming_strings=on'};");
     // Where a value must go bare, one that could end it is refused before connecting.
     struct Case {
         const char* server;
@@ -84,9 +84,9 @@ TEST(ConnectionStringTest, EveryValueBracedSoNoneAddsAttributes)
     EXPECT_EQ(OdbcConnectionString(ParseServerName("odbc:Line"), "SQLite3", login, "/", 7),
               "DSN=Line;Timeout=10000;JournalMode=WAL;SyncPragma=FULL;");
     EXPECT_EQ(OdbcConnectionString(ParseServerName("odbc:Line"), "PostgreSQL ANSI", {"d", "u", "p;}"}, "/", 7),
-              "DSN=Line;UID=u;PWD={p;}}};pqopt={connect_timeout=7};");
+              "DSN=Line;UID=u;PWD={p;}}};pqopt={connect_timeout=7 options='-c standard_conforming_strings=on'};");
     EXPECT_EQ(OdbcConnectionString(ParseServerName("odbc:Line"), "PostgreSQL Unicode", {"d", "", ""}, "/", 7),
-              "DSN=Line;pqopt={connect_timeout=7};");
+              "DSN=Line;pqopt={connect_timeout=7 options='-c standard_conforming_strings=on'};");
     EXPECT_EQ(OdbcConnectionString(ParseServerName("db,1500"), "FreeTDS", login, "/", 7),
               "DRIVER={FreeTDS};Server={db};Port={1500};TDS_Version={7.2};Database={line};UID={sta;tion};"
               "PWD={p}}w;DRIVER={x}}};");
