@@ -1,6 +1,6 @@
 // The MEID pool's speed on SQLite and on PostgreSQL, as ratios measured in one run:
 //   1. SQLGetMEID on a pool of 1,000,000 MEIDs of which the lowest 999,000 are produced,
-//      against a pool of 10,000 (target: at most twice the time), and against the same
+//      against a pool of 10,000 (aim: at most twice the time), and against the same
 //      1,000,000 rows without the pool index (aim: 100 times faster or more);
 //   2. SQLAllocateMEID of a 100,000-MEID block, against inserting row by row with a
 //      commit per row (aim: 50 times faster or more; the row-by-row form is timed on
@@ -17,7 +17,7 @@
 //      the pool produced against a fresh pool (aim: at least half);
 //   4. SQLCheckDuplicate with 1,000,000 production records against none (aim: at most
 //      twice the time).
-// The last line of each database says which aims of 2 to 4 are met and which not.
+// The last line of each database says which aims are met and which not.
 // Naming parts (pool, allocation, claims, duplicates) runs only those.
 // The SQLite file lies in a temporary folder; PostgreSQL is the server named by
 // MEID_TEST_POSTGRESQL (host:port, MEID_TEST_POSTGRESQL_USER, _PASSWORD), skipped without.
@@ -391,7 +391,7 @@ std::string Ratio(double value)
 
 // 1: a claim's time on a big, mostly produced pool, against a small one and against the
 // big one without its index.
-bool BenchPool(const Target& t)
+bool BenchPool(const Target& t, const Aim& aim)
 {
     auto start = Clock::now();
     if (!MakePool(t, "Small", 10000, 1000) || !MakePool(t, "Big", 1000000, 1000)) return false;
@@ -403,8 +403,11 @@ bool BenchPool(const Target& t)
     Report("SQLGetMEID, pool of 10,000", small * 1e3, "ms");
     Report("SQLGetMEID, pool of 1,000,000 (999,000 produced)", big * 1e3, "ms");
     Report("SQLGetMEID, pool of 1,000,000 without the pool index", unindexed * 1e3, "ms");
-    Report("ratio 1,000,000 / 10,000 (target: at most 2)", big / small, "");
+    if (small <= 0 || big <= 0 || unindexed <= 0) return false;
+    Report("ratio 1,000,000 / 10,000 (aim: at most 2)", big / small, "");
     Report("ratio without the index / with it (aim: 100 or more)", unindexed / big, "");
+    aim("claim on 1,000,000 within 2x of 10,000", big / small <= 2, Ratio(big / small));
+    aim("pool index at least 100x faster than none", unindexed / big >= 100, Ratio(unindexed / big));
     return true;
 }
 
@@ -418,7 +421,10 @@ bool BenchAllocation(const Target& t, const std::string& folder, const Aim& aim)
     double rowByRow = RowByRowTime("Rows", 0, 5000);
     Report("SQLAllocateMEID, block of 100,000", batched, "s");
     Report("row by row, one commit per row (per 100,000, from 5,000)", rowByRow * 100000, "s");
+    if (rowByRow <= 0) return false;
     Report("ratio row by row / SQLAllocateMEID (aim: 50 or more)", rowByRow * 100000 / batched, "");
+    aim("block of 100,000 at least 50x faster than row by row", rowByRow * 100000 / batched >= 50,
+        Ratio(rowByRow * 100000 / batched));
     // Each path runs twice, in turn and the second time in the other order, and counts its
     // better run; on PostgreSQL each starts after a vacuum (so that no autovacuum of the
     // tables just filled runs beside it) and a checkpoint. A disk's or a server's hiccup,
@@ -461,6 +467,9 @@ bool BenchAllocation(const Target& t, const std::string& folder, const Aim& aim)
     }
     if (limit <= 0) return false;
     Report("ratio SQLAllocateMEID / the faster bulk path (aim: at most 1.3)", million / limit, "");
+    // How far the database's own bulk path is ahead of row by row: what any block
+    // allocation could reach against row by row on this database and disk.
+    Report("ratio row by row / the faster bulk path (per 1,000,000)", rowByRow * 1000000 / limit, "");
     aim("allocation of 1,000,000 within 1.3x of the bulk path", million / limit <= 1.3, Ratio(million / limit));
     return true;
 }
@@ -549,7 +558,7 @@ bool Bench(const Target& t, const Parts& parts, const char* self, const std::str
     const Aim aim = [&](const std::string& what, bool met, const std::string& measured) {
         aims.push_back(what + (met ? ": met" : ": NOT met") + " (" + measured + ")");
     };
-    if (parts.pool && !BenchPool(t)) return false;
+    if (parts.pool && !BenchPool(t, aim)) return false;
     if (parts.allocation && !BenchAllocation(t, folder, aim)) return false;
     SQLDisConnect();
     if (!Connect(t)) return false;
