@@ -187,6 +187,18 @@ double Quantile(const std::vector<double>& sorted, double q)
     return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * sorted.size()))];
 }
 
+// Whether the pool of product holds exactly taken rows taken (none produced): each claim
+// took a row of its own.
+bool AllTaken(const std::string& product, int taken)
+{
+    MEIDBlockRecord record{};
+    int rows = -1;
+    const std::string taking = "WHERE " + PoolStatusIs(kPoolTaken);
+    if (SQL_GetMEIDBlockFromSQL(product.c_str(), taking.c_str(), &record, 1, &rows) == 0 && rows == taken) return true;
+    std::fprintf(stderr, "%s: %d rows taken after %d claims\n", product.c_str(), rows, taken);
+    return false;
+}
+
 struct Claims {
     double perSecond = -1;
     double p50 = 0; // seconds
@@ -242,7 +254,7 @@ Claims ClaimsOf(const Target& t, const std::string& product, int stations, int c
     }
     double elapsed = Seconds(start);
     close(ready[0]);
-    if (!ok) return {};
+    if (!ok || !AllTaken(product, stations * count)) return {};
     std::vector<double> times;
     for (int i = 0; i < stations; ++i) {
         std::ifstream in(folder + "/times" + std::to_string(i));
@@ -339,11 +351,15 @@ BareClaims BareClaimsOf(const Target& t, const std::string& product, int clients
                 << pool << " WHERE M_MEIDStat = 0 AND M_Project = '" << product
                 << "' ORDER BY M_MEID LIMIT 1); COMMIT;\n";
     }
-    command = "for i in $(seq " + std::to_string(clients) + "); do sqlite3 '" + file + "' < '" + script +
-              "' > /dev/null & done; wait";
+    // Each program stops at its first error and each one's status counts.
+    command = "pids=; for i in $(seq " + std::to_string(clients) + "); do sqlite3 -bail '" + file + "' < '" + script +
+              "' > /dev/null & pids=\"$pids $!\"; done; failed=0; for p in $pids; do wait $p || failed=1; done; "
+              "exit $failed";
     auto start = Clock::now();
     if (std::system(command.c_str()) != 0) return {};
-    return {clients * count / Seconds(start), -1};
+    const double elapsed = Seconds(start);
+    if (!AllTaken(product, clients * count)) return {};
+    return {clients * count / elapsed, -1};
 }
 
 // Seconds per SQLCheckDuplicate of an MEID recorded nowhere, over count calls.

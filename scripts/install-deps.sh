@@ -27,6 +27,7 @@ TEST=(
     googletest libgtest-dev libgmock-dev
     clang-14 libclang-rt-14-dev clang-format-14
     cups cups-client unixodbc postgresql locales
+    sqlite3
     debootstrap
     rpcbind
     python3-pyvisa-py python3-serial
