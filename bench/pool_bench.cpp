@@ -12,7 +12,9 @@
 //   3. claims per second and each claim's p50 and p99 of 1, 8, 32 and 64 station
 //      processes on one pool larger than their claims, counted from the moment all are
 //      connected, against the claim statement itself run as fast as the database allows
-//      (pgbench on PostgreSQL, as many sqlite3 programs on SQLite) (aim: within 1.5
+//      (pgbench on PostgreSQL; on SQLite as many claimers on libsqlite3 alone, started as
+//      the stations are, each waiting for the file either by a short busy handler or on
+//      the library's writers' flock, the faster counting) (aim: within 1.5
 //      times; p99 at most 50 ms at 64 on PostgreSQL); claims per second of 8 with 99% of
 //      the pool produced against a fresh pool (aim: at least half);
 //   4. SQLCheckDuplicate with 1,000,000 production records against none (aim: at most
@@ -27,6 +29,7 @@
 #include "sql_tables.h"
 #include "sqllib.h"
 
+#include "bare_sqlite_claim.h"
 #include "row_by_row_insert.h"
 
 #include <spawn.h>
@@ -35,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,8 +89,8 @@ std::string Table(const Target& t, const std::string& product)
 std::string Prefix(const std::string& product)
 {
     static const std::vector<std::string> products = {
-        "Small", "Big",   "Alloc", "C1",    "C8",    "C32",   "C64",     "L1",    "L8",    "L32",    "L64",
-        "Full",  "Fresh", "Dup",   "NoDup", "Mill1", "Copy1", "Series1", "Mill2", "Copy2", "Series2"};
+        "Small", "Big",   "Alloc", "C1",    "C8",      "C32",   "C64",   "L1",      "L8", "L32", "L64", "Full", "Fresh",
+        "Dup",   "NoDup", "Mill1", "Copy1", "Series1", "Mill2", "Copy2", "Series2", "Q1", "Q8",  "Q32", "Q64"};
     auto at = std::find(products.begin(), products.end(), product);
     char prefix[9] = {};
     std::snprintf(prefix, sizeof prefix, "A00002%02X", static_cast<unsigned>(at - products.begin()));
@@ -207,9 +211,10 @@ struct Claims {
 
 // stations processes each taking count MEIDs of the pool of product, started together once
 // all are connected; their claims per second from that moment and the p50 and p99 of
-// their claims.
+// their claims. The processes are stations (--claim) or bare claimers on SQLite
+// (--bare-busy, --bare-flock: see BareWorker).
 Claims ClaimsOf(const Target& t, const std::string& product, int stations, int count, const char* self,
-                const std::string& folder)
+                const std::string& folder, const std::string& claimer = "--claim")
 {
     int ready[2];
     int go[2];
@@ -222,7 +227,7 @@ Claims ClaimsOf(const Target& t, const std::string& product, int stations, int c
     std::vector<pid_t> pids;
     for (int i = 0; i < stations; ++i) {
         std::vector<std::string> args = {self,
-                                         "--claim",
+                                         claimer,
                                          t.server,
                                          t.database,
                                          t.user,
@@ -265,40 +270,71 @@ Claims ClaimsOf(const Target& t, const std::string& product, int stations, int c
     return {static_cast<double>(times.size()) / elapsed, Quantile(times, 0.5), Quantile(times, 0.99)};
 }
 
-// One station of ClaimsOf: connects, tells it is ready, waits for the start, claims.
-int ClaimWorker(char** argv)
+// A claimer of ClaimsOf, connected: tells it is ready, waits for the start and claims its
+// count, each claim's time into times.
+bool TimedClaims(char** argv, const std::function<bool()>& claim, std::vector<double>& times)
 {
-    if (SQLConnect(argv[2], argv[3], argv[4], argv[5]) != SQLLIB_OK) return 1;
     const int count = std::atoi(argv[7]);
     const int ready = std::atoi(argv[9]);
     const int go = std::atoi(argv[10]);
     char byte = 1;
-    if (write(ready, &byte, 1) != 1) return 1;
+    if (write(ready, &byte, 1) != 1) return false;
     close(ready);
     while (read(go, &byte, 1) > 0) {
     }
-    std::vector<double> times;
-    char meid[16];
     for (int i = 0; i < count; ++i) {
         auto start = Clock::now();
-        if (SQLGetMEID(meid, argv[6]) != SQLLIB_OK) return 1;
+        if (!claim()) return false;
         times.push_back(Seconds(start));
     }
-    SQLDisConnect();
-    std::ofstream out(argv[8]);
+    return true;
+}
+
+int WriteTimes(const char* file, const std::vector<double>& times)
+{
+    std::ofstream out(file);
     for (double v : times) out << v << '\n';
     return out ? 0 : 1;
 }
 
+// One station of ClaimsOf.
+int ClaimWorker(char** argv)
+{
+    if (SQLConnect(argv[2], argv[3], argv[4], argv[5]) != SQLLIB_OK) return 1;
+    std::vector<double> times;
+    char meid[16];
+    const bool claimed = TimedClaims(
+        argv, [&] { return SQLGetMEID(meid, argv[6]) == SQLLIB_OK; }, times);
+    SQLDisConnect();
+    return claimed ? WriteTimes(argv[8], times) : 1;
+}
+
+// One bare claimer of ClaimsOf on SQLite: the claim statement on libsqlite3 alone.
+int BareWorker(char** argv, BareWaiting waiting)
+{
+    std::vector<double> times;
+    {
+        BareSqliteClaimer claimer(std::string(argv[2]).substr(std::strlen("sqlite:")), argv[6], waiting);
+        if (!claimer.Ready() || !TimedClaims(
+                                    argv, [&] { return claimer.Claim(); }, times))
+            return 1;
+    }
+    return WriteTimes(argv[8], times);
+}
+
 struct BareClaims {
     double perSecond = -1;
-    double p99 = -1; // seconds; pgbench's only
+    double p99 = -1; // seconds
+    std::string how; // the faster waiting on SQLite
 };
 
-// Claims per second of the claim statement run by the database's own client: pgbench with
-// clients clients (with the p99 of its transactions, from its log), or as many sqlite3
-// programs each claiming in a loop of its own.
-BareClaims BareClaimsOf(const Target& t, const std::string& product, int clients, int count, const std::string& folder)
+// Claims per second and p99 of the claim statement run as fast as the database allows:
+// by pgbench with clients clients (its p99 from its log), or on SQLite by as many bare
+// claimers on libsqlite3, started together once all are connected, once waiting for the
+// file with a short busy handler (on product's pool) and once queued on the writers' flock
+// (on queuedProduct's), the faster counting.
+BareClaims BareClaimsOf(const Target& t, const std::string& product, const std::string& queuedProduct, int clients,
+                        int count, const char* self, const std::string& folder)
 {
     const std::string pool = Table(t, product);
     std::string command;
@@ -321,6 +357,7 @@ BareClaims BareClaimsOf(const Target& t, const std::string& product, int clients
         // "tps = 1234.5 (without initial connection time)"
         const std::size_t at = text.find("tps = ");
         BareClaims bare;
+        bare.how = "pgbench";
         bare.perSecond = at == std::string::npos ? -1 : std::strtod(text.c_str() + at + 6, nullptr);
         // Each log line: client, transaction, latency in microseconds, ...
         std::vector<double> times;
@@ -341,25 +378,13 @@ BareClaims BareClaimsOf(const Target& t, const std::string& product, int clients
         }
         return bare;
     }
-    const std::string file = t.server.substr(std::strlen("sqlite:"));
-    const std::string script = folder + "/claim.sql";
-    {
-        std::ofstream out(script);
-        out << ".timeout 60000\n";
-        for (int i = 0; i < count; ++i)
-            out << "BEGIN IMMEDIATE; UPDATE " << pool << " SET M_MEIDStat = 1 WHERE M_MEID = (SELECT M_MEID FROM "
-                << pool << " WHERE M_MEIDStat = 0 AND M_Project = '" << product
-                << "' ORDER BY M_MEID LIMIT 1); COMMIT;\n";
-    }
-    // Each program stops at its first error and each one's status counts.
-    command = "pids=; for i in $(seq " + std::to_string(clients) + "); do sqlite3 -bail '" + file + "' < '" + script +
-              "' > /dev/null & pids=\"$pids $!\"; done; failed=0; for p in $pids; do wait $p || failed=1; done; "
-              "exit $failed";
-    auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) return {};
-    const double elapsed = Seconds(start);
-    if (!AllTaken(product, clients * count)) return {};
-    return {clients * count / elapsed, -1};
+    // Each waiting on a pool of its own; the faster is the limit.
+    const Claims busy = ClaimsOf(t, product, clients, count, self, folder, "--bare-busy");
+    const Claims queued = ClaimsOf(t, queuedProduct, clients, count, self, folder, "--bare-flock");
+    if (busy.perSecond <= 0 || queued.perSecond <= 0) return {};
+    auto other = [](const Claims& c) { return " (other: " + std::to_string(std::lround(c.perSecond)) + "/s)"; };
+    if (busy.perSecond >= queued.perSecond) return {busy.perSecond, busy.p99, "busy handler" + other(queued)};
+    return {queued.perSecond, queued.p99, "writers' flock" + other(busy)};
 }
 
 // Seconds per SQLCheckDuplicate of an MEID recorded nowhere, over count calls.
@@ -496,8 +521,8 @@ bool BenchClaims(const Target& t, const char* self, const std::string& folder, c
     // The pools' fill is vacuumed and written out first, so that no claim waits behind it
     // or behind the autovacuum it would start.
     if (t.name == "PostgreSQL" && (!Run("VACUUM ANALYZE") || !Run("CHECKPOINT"))) return false;
-    std::printf("  %-10s %12s %10s %10s %14s %12s %8s\n", "stations", "claims/s", "p50 ms", "p99 ms", "bare claims/s",
-                "bare p99 ms", "ratio");
+    std::printf("  %-10s %12s %10s %10s %14s %12s %8s  %s\n", "stations", "claims/s", "p50 ms", "p99 ms",
+                "bare claims/s", "bare p99 ms", "ratio", "bare by");
     bool within = true;
     double worst = 0;
     double p99At64 = 0;
@@ -505,24 +530,27 @@ bool BenchClaims(const Target& t, const char* self, const std::string& folder, c
     for (int stations : {1, 8, 32, 64}) {
         const std::string claimers = "C" + std::to_string(stations);
         const std::string bare = "L" + std::to_string(stations);
+        const std::string queued = "Q" + std::to_string(stations);
         const int each = kClaims / stations;
-        if (SQL_CreateTable(claimers.c_str()) != SQLLIB_OK || !Allocate(claimers, 0, 2 * kClaims) ||
-            SQL_CreateTable(bare.c_str()) != SQLLIB_OK || !Allocate(bare, 0, 2 * kClaims))
-            return false;
+        for (const std::string& product : {claimers, bare, queued})
+            if ((product != queued || t.name != "PostgreSQL") &&
+                (SQL_CreateTable(product.c_str()) != SQLLIB_OK || !Allocate(product, 0, 2 * kClaims)))
+                return false;
         Claims c = ClaimsOf(t, claimers, stations, each, self, folder);
-        const BareClaims b = BareClaimsOf(t, bare, stations, each, folder);
+        const BareClaims b = BareClaimsOf(t, bare, queued, stations, each, self, folder);
         const double limit = b.perSecond;
         if (c.perSecond <= 0 || limit <= 0) return false;
         char bareP99[32] = "-";
         if (b.p99 >= 0) std::snprintf(bareP99, sizeof bareP99, "%.2f", b.p99 * 1e3);
-        std::printf("  %-10d %12.0f %10.2f %10.2f %14.0f %12s %8.2f\n", stations, c.perSecond, c.p50 * 1e3, c.p99 * 1e3,
-                    limit, bareP99, limit / c.perSecond);
+        std::printf("  %-10d %12.0f %10.2f %10.2f %14.0f %12s %8.2f  %s\n", stations, c.perSecond, c.p50 * 1e3,
+                    c.p99 * 1e3, limit, bareP99, limit / c.perSecond, b.how.c_str());
         std::fflush(stdout);
         within = within && limit / c.perSecond <= 1.5;
         worst = std::max(worst, limit / c.perSecond);
         if (stations == 64) p99At64 = c.p99;
     }
-    aim("claims within 1.5x of " + std::string(t.name == "PostgreSQL" ? "pgbench" : "bare sqlite3") + " at every count",
+    aim("claims within 1.5x of the bare statement (" +
+            std::string(t.name == "PostgreSQL" ? "pgbench" : "on libsqlite3") + ") at every count",
         within, "worst " + Ratio(worst));
     if (t.name == "PostgreSQL") {
         char measured[32];
@@ -599,6 +627,8 @@ std::string Env(const char* name)
 int main(int argc, char** argv)
 {
     if (argc == 11 && std::strcmp(argv[1], "--claim") == 0) return ClaimWorker(argv);
+    if (argc == 11 && std::strcmp(argv[1], "--bare-busy") == 0) return BareWorker(argv, BareWaiting::kBusyHandler);
+    if (argc == 11 && std::strcmp(argv[1], "--bare-flock") == 0) return BareWorker(argv, BareWaiting::kWriterLock);
     Parts parts;
     if (argc > 1) parts = {false, false, false, false};
     for (int i = 1; i < argc; ++i) {
