@@ -25,6 +25,7 @@
 // MEID_TEST_POSTGRESQL (host:port, MEID_TEST_POSTGRESQL_USER, _PASSWORD), skipped without.
 //
 //   build/default/bench/pool_bench [pool] [allocation] [claims] [duplicates]
+#include "pool_statements.h"
 #include "sql_quoting.h"
 #include "sql_tables.h"
 #include "sqllib.h"
@@ -191,14 +192,22 @@ double Quantile(const std::vector<double>& sorted, double q)
     return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * sorted.size()))];
 }
 
-// Whether the pool of product holds exactly taken rows taken (none produced): each claim
-// took a row of its own.
-bool AllTaken(const std::string& product, int taken)
+// The rows of product's pool marked taken; -1 on failure.
+int TakenRows(const std::string& product)
 {
     MEIDBlockRecord record{};
     int rows = -1;
     const std::string taking = "WHERE " + PoolStatusIs(kPoolTaken);
-    if (SQL_GetMEIDBlockFromSQL(product.c_str(), taking.c_str(), &record, 1, &rows) == 0 && rows == taken) return true;
+    const int result = SQL_GetMEIDBlockFromSQL(product.c_str(), taking.c_str(), &record, 1, &rows);
+    return result == 0 || rows == 0 ? rows : -1;
+}
+
+// Whether the pool of product holds exactly taken rows taken (none produced): each claim
+// took a row of its own.
+bool AllTaken(const std::string& product, int taken)
+{
+    const int rows = TakenRows(product);
+    if (rows == taken) return true;
     std::fprintf(stderr, "%s: %d rows taken after %d claims\n", product.c_str(), rows, taken);
     return false;
 }
@@ -325,7 +334,7 @@ int BareWorker(char** argv, BareWaiting waiting)
 struct BareClaims {
     double perSecond = -1;
     double p99 = -1; // seconds
-    std::string how; // the faster waiting on SQLite
+    std::string how; // pgbench, or the faster waiting on SQLite
 };
 
 // Claims per second and p99 of the claim statement run as fast as the database allows:
@@ -336,29 +345,36 @@ struct BareClaims {
 BareClaims BareClaimsOf(const Target& t, const std::string& product, const std::string& queuedProduct, int clients,
                         int count, const char* self, const std::string& folder)
 {
-    const std::string pool = Table(t, product);
-    std::string command;
     if (t.name == "PostgreSQL") {
+        // The library's own claim statement, its product marker given as a quoted text:
+        // pgbench's prepared mode prepares it once per connection, as the library does.
+        std::string claim = ClaimLowestFreeStatement(Dialect::kPostgresql, product);
+        std::string quoted = "'";
+        for (char c : product) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        claim.replace(claim.find('?'), 1, quoted + "'");
         const std::string script = folder + "/claim.sql";
-        std::ofstream(script) << "UPDATE " << pool << " SET M_MEIDStat = 1 WHERE M_MEID = (SELECT M_MEID FROM " << pool
-                              << " WHERE M_MEID = ANY (ARRAY(SELECT M_MEID FROM " << pool
-                              << " WHERE M_MEIDStat = 0 AND M_Project = '" << product
-                              << "' ORDER BY M_MEID LIMIT 128)) AND M_MEIDStat = 0 ORDER BY M_MEID LIMIT 1 FOR UPDATE "
-                                 "SKIP LOCKED) AND M_MEIDStat = 0 RETURNING M_MEID;\n";
+        std::ofstream(script) << claim << ";\n";
         const std::string log = folder + "/pgbench-log";
         std::filesystem::create_directories(log);
-        command = "cd " + log + " && pgbench -n -l -c " + std::to_string(clients) + " -j " + std::to_string(clients) +
-                  " -t " + std::to_string(count) + " -f " + script + PsqlOptions(t) + " 2>/dev/null";
+        const std::string command = "cd " + log + " && pgbench -n -M prepared -l -c " + std::to_string(clients) +
+                                    " -j " + std::to_string(clients) + " -t " + std::to_string(count) + " -f " +
+                                    script + PsqlOptions(t) + " 2>/dev/null";
         FILE* out = popen(command.c_str(), "r");
         if (out == nullptr) return {};
         std::string text;
         for (char buffer[512]; std::fgets(buffer, sizeof buffer, out) != nullptr;) text += buffer;
-        pclose(out);
+        // pgbench ends non-zero when a client failed. A transaction that met only rows others
+        // were marking took none (where the library's claim runs again): the claims per
+        // second are the rows taken, not the transactions.
+        const bool ran = pclose(out) == 0;
+        const int taken = TakenRows(product);
+        if (!ran || taken <= 0 || taken > clients * count) return {};
         // "tps = 1234.5 (without initial connection time)"
         const std::size_t at = text.find("tps = ");
         BareClaims bare;
-        bare.how = "pgbench";
-        bare.perSecond = at == std::string::npos ? -1 : std::strtod(text.c_str() + at + 6, nullptr);
+        bare.how = "pgbench, " + std::to_string(taken) + " rows taken";
+        bare.perSecond =
+            at == std::string::npos ? -1 : std::strtod(text.c_str() + at + 6, nullptr) * taken / (clients * count);
         // Each log line: client, transaction, latency in microseconds, ...
         std::vector<double> times;
         for (const auto& entry : std::filesystem::directory_iterator(log)) {
