@@ -62,11 +62,22 @@ int gFsyncs = 0;
 double gLibrarySeconds = 0; // inside the database library's calls
 int gInLibrary = 0;
 
-// Runs the database library's call of that name, its time counted in gLibrarySeconds.
-template <typename Function, typename... Args>
-int InLibrary(const char* name, Args... args)
+// The database library's function of that name, of the type of this program's own.
+template <typename Function>
+Function LibraryFunction(Function, const char* name)
 {
-    static const auto real = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    const auto real = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    if (real == nullptr) {
+        std::fprintf(stderr, "cycle_bench: the database library has no %s\n", name);
+        std::exit(1);
+    }
+    return real;
+}
+
+// Runs a call of the database library, its time counted in gLibrarySeconds.
+template <typename Function, typename... Args>
+int InLibrary(Function real, Args... args)
+{
     const auto start = Clock::now();
     ++gInLibrary;
     const int result = real(args...);
@@ -87,43 +98,44 @@ extern "C" int fsync(int fd)
     return real(fd);
 }
 
-// The database library's calls of a cycle, timed on their way to the library.
+// The database library's calls of a cycle, timed on their way to the library; each looks
+// up its own function once.
 extern "C" int SQLGetMEID(char* meid, const char* project)
 {
-    return InLibrary<int (*)(char*, const char*)>("SQLGetMEID", meid, project);
+    static const auto real = LibraryFunction(&SQLGetMEID, "SQLGetMEID");
+    return InLibrary(real, meid, project);
 }
 extern "C" int SQLCheckDuplicate(char* meid, char* readSn, const char* project)
 {
-    return InLibrary<int (*)(char*, char*, const char*)>("SQLCheckDuplicate", meid, readSn, project);
-}
-extern "C" int SQLSubmitMEID(char* meid, const char* project)
-{
-    return InLibrary<int (*)(char*, const char*)>("SQLSubmitMEID", meid, project);
+    static const auto real = LibraryFunction(&SQLCheckDuplicate, "SQLCheckDuplicate");
+    return InLibrary(real, meid, readSn, project);
 }
 extern "C" int SQL_RunSQLInstance(const char* statement)
 {
-    return InLibrary<int (*)(const char*)>("SQL_RunSQLInstance", statement);
+    static const auto real = LibraryFunction(&SQL_RunSQLInstance, "SQL_RunSQLInstance");
+    return InLibrary(real, statement);
 }
 extern "C" int SQL_RunSQLParams(const char* statement, int count, const char* const* values)
 {
-    return InLibrary<int (*)(const char*, int, const char* const*)>("SQL_RunSQLParams", statement, count, values);
+    static const auto real = LibraryFunction(&SQL_RunSQLParams, "SQL_RunSQLParams");
+    return InLibrary(real, statement, count, values);
 }
 extern "C" int SQL_GetMEIDBlockFromSQL(const char* project, const char* condition, MEIDBlockRecord* record, int index,
                                        int* count)
 {
-    return InLibrary<int (*)(const char*, const char*, MEIDBlockRecord*, int, int*)>("SQL_GetMEIDBlockFromSQL", project,
-                                                                                     condition, record, index, count);
+    static const auto real = LibraryFunction(&SQL_GetMEIDBlockFromSQL, "SQL_GetMEIDBlockFromSQL");
+    return InLibrary(real, project, condition, record, index, count);
 }
 extern "C" int SQL_GetMEIDBlockInfoFromSQL(const char* condition, MEIDBlockInfoRecord* record, int index, int* count)
 {
-    return InLibrary<int (*)(const char*, MEIDBlockInfoRecord*, int, int*)>("SQL_GetMEIDBlockInfoFromSQL", condition,
-                                                                            record, index, count);
+    static const auto real = LibraryFunction(&SQL_GetMEIDBlockInfoFromSQL, "SQL_GetMEIDBlockInfoFromSQL");
+    return InLibrary(real, condition, record, index, count);
 }
 extern "C" int SQL_GetProjectFromSQL(const char* project, const char* condition, ProjectRecord* record, int index,
                                      int* count)
 {
-    return InLibrary<int (*)(const char*, const char*, ProjectRecord*, int, int*)>("SQL_GetProjectFromSQL", project,
-                                                                                   condition, record, index, count);
+    static const auto real = LibraryFunction(&SQL_GetProjectFromSQL, "SQL_GetProjectFromSQL");
+    return InLibrary(real, project, condition, record, index, count);
 }
 
 namespace {
