@@ -24,6 +24,8 @@
 // database library's calls as well (the database's own work, its commits' fsyncs among
 // them), and each cycle is a new handset with a serial number of its own.
 //
+// Exits 0 when every part meets its aim, 3 when one does not, 1 when the run failed.
+//
 //   build/default/bench/cycle_bench [cycles]     (at least 50, default 60)
 #include "station_database.h"
 #include "station_fixture.h"
@@ -395,8 +397,8 @@ bool Report(const std::vector<Cycle>& measured)
 }
 
 // cycles allocated cycles of a station connected to a fresh database of backend, on a
-// pool larger than they take.
-void AllocatedCycles(Backend backend, const char* name, int cycles)
+// pool larger than they take; whether the aim is met.
+bool AllocatedCycles(Backend backend, const char* name, int cycles)
 {
     StationDatabase database;
     {
@@ -429,7 +431,7 @@ void AllocatedCycles(Backend backend, const char* name, int cycles)
     if (result != 0 || static_cast<int>(measured.size()) != cycles)
         Fail(std::string(name) + ": the station did not run");
     std::printf("\nallocated cycle, %s\n", name);
-    Report(measured);
+    return Report(measured);
 }
 
 } // namespace
@@ -454,11 +456,13 @@ int main(int argc, char** argv)
         if (result != 0 || static_cast<int>(measured.size()) != cycles) Fail("the station did not run");
     }
     std::printf("stand-alone cycle\n");
-    Report(measured);
+    bool met = Report(measured);
     std::printf("cycle without a handset    %.3f s beyond its waits (unanswered version requests)\n", missingHandset);
 
-    AllocatedCycles(Backend::kSqlite, "SQLite", cycles);
-    if (std::getenv("MEID_TEST_POSTGRESQL") != nullptr) AllocatedCycles(Backend::kPostgresql, "PostgreSQL", cycles);
+    met = AllocatedCycles(Backend::kSqlite, "SQLite", cycles) && met;
+    if (std::getenv("MEID_TEST_POSTGRESQL") != nullptr)
+        met = AllocatedCycles(Backend::kPostgresql, "PostgreSQL", cycles) && met;
     else std::printf("\nallocated cycle, PostgreSQL: skipped (no MEID_TEST_POSTGRESQL server)\n");
-    return 0;
+    // 3 when an aim is not met; a run that failed has ended with 1.
+    return met ? 0 : 3;
 }

@@ -19,7 +19,8 @@
 //      the pool produced against a fresh pool (aim: at least half);
 //   4. SQLCheckDuplicate with 1,000,000 production records against none (aim: at most
 //      twice the time).
-// The last line of each database says which aims are met and which not.
+// The last line of each database says which aims are met and which not. Exits 0 when all
+// are met, 3 when one is not, 1 when the run failed.
 // Naming parts (pool, allocation, claims, duplicates) runs only those.
 // The SQLite file lies in a temporary folder; PostgreSQL is the server named by
 // MEID_TEST_POSTGRESQL (host:port, MEID_TEST_POSTGRESQL_USER, _PASSWORD), skipped without.
@@ -609,27 +610,39 @@ struct Parts {
     bool duplicates = true;
 };
 
-bool Bench(const Target& t, const Parts& parts, const char* self, const std::string& folder)
+// How a database's run ended; main's exit status.
+enum Outcome { kAllMet = 0, kFailed = 1, kNotMet = 3 };
+
+Outcome Bench(const Target& t, const Parts& parts, const char* self, const std::string& folder)
 {
     std::printf("%s\n", t.name.c_str());
-    if (!Connect(t)) return false;
+    if (!Connect(t)) return kFailed;
     std::fflush(stdout);
     std::vector<std::string> aims;
+    bool allMet = true;
     const Aim aim = [&](const std::string& what, bool met, const std::string& measured) {
         aims.push_back(what + (met ? ": met" : ": NOT met") + " (" + measured + ")");
+        allMet = allMet && met;
     };
-    if (parts.pool && !BenchPool(t, aim)) return false;
-    if (parts.allocation && !BenchAllocation(t, folder, aim)) return false;
+    if (parts.pool && !BenchPool(t, aim)) return kFailed;
+    if (parts.allocation && !BenchAllocation(t, folder, aim)) return kFailed;
     SQLDisConnect();
-    if (!Connect(t)) return false;
-    if (parts.claims && !BenchClaims(t, self, folder, aim)) return false;
-    if (parts.duplicates && !BenchDuplicates(t, aim)) return false;
+    if (!Connect(t)) return kFailed;
+    if (parts.claims && !BenchClaims(t, self, folder, aim)) return kFailed;
+    if (parts.duplicates && !BenchDuplicates(t, aim)) return kFailed;
     SQLDisConnect();
     std::string line;
     for (const std::string& a : aims) line += (line.empty() ? "" : "; ") + a;
     std::printf("  %s: %s\n", t.name.c_str(), line.empty() ? "no aims in the parts run" : line.c_str());
     std::fflush(stdout);
-    return true;
+    return allMet ? kAllMet : kNotMet;
+}
+
+// The outcome of two runs: a failure first, then an aim not met.
+Outcome Worse(Outcome a, Outcome b)
+{
+    if (a == kFailed || b == kFailed) return kFailed;
+    return a == kNotMet || b == kNotMet ? kNotMet : kAllMet;
 }
 
 std::string Env(const char* name)
@@ -662,14 +675,14 @@ int main(int argc, char** argv)
     char pattern[] = "/tmp/meid-pool-bench.XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     std::string folder = pattern;
-    bool ok =
+    Outcome outcome =
         Bench({"SQLite", "sqlite:" + folder + "/pool.db", "", "", "", Dialect::kSqlite}, parts, self.c_str(), folder);
 
     std::string server = Env("MEID_TEST_POSTGRESQL");
     if (server.empty()) {
         std::printf("PostgreSQL: skipped (no MEID_TEST_POSTGRESQL server)\n");
         std::filesystem::remove_all(folder);
-        return ok ? 0 : 1;
+        return outcome;
     }
     Target pg{"PostgreSQL",
               "postgresql:" + server,
@@ -682,11 +695,11 @@ int main(int argc, char** argv)
     SQLDisConnect();
     Target bench = pg;
     bench.database = database;
-    ok = Bench(bench, parts, self.c_str(), folder) && ok;
+    outcome = Worse(Bench(bench, parts, self.c_str(), folder), outcome);
     if (Connect(pg)) {
         Run("DROP DATABASE " + database + " WITH (FORCE)");
         SQLDisConnect();
     }
     std::filesystem::remove_all(folder);
-    return ok ? 0 : 1;
+    return outcome;
 }
