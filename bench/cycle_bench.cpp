@@ -20,9 +20,11 @@
 //
 // Then the same for the allocated cycle (the MEID taken from the pool, checked, marked
 // produced and recorded) on a fresh SQLite file and, when MEID_TEST_POSTGRESQL names a
-// server, on PostgreSQL: there the floor holds the time the cycle spent inside the
-// database library's calls as well (the database's own work, its commits' fsyncs among
-// them), and each cycle is a new handset with a serial number of its own.
+// server, on PostgreSQL, each cycle a new handset with a serial number of its own. There
+// the time the cycle spent inside the database library's calls (its fsyncs among them) is
+// reported apart: it stays in the own time and its p90, but the ratio to the floor is of
+// the station's own time less the library's, since the library is no floor of the
+// station's work (pool_bench compares it with the bare database).
 //
 // Exits 0 when every part meets its aim, 3 when one does not, 1 when the run failed.
 //
@@ -153,7 +155,7 @@ struct Cycle {
     int paints = 0;          // paints of the window from Enter to the verdict
     double paintCpu = 0;     // processor seconds of those paints
     double late = 0;         // the latest end of a wait after its deadline
-    double library = 0;      // seconds inside the database library's calls
+    double library = 0;      // seconds inside the database library's calls, part of own
     WaitTally waits;
     int roundTrips = 0;
     int queries = 0;
@@ -336,7 +338,7 @@ Cycle RunCycle(StationBench& bench, unsigned serial, bool allocated = false)
     for (const std::string& message : messages) (message.find('?') != std::string::npos ? c.queries : c.writes)++;
 
     c.floor = HandsetRoundTrips(bench.Handset().LinkPath(), c.roundTrips) +
-              SupplyMessages(bench.Supply().Port(), messages) + Fsyncs(bench.ProgramDir(), c.fsyncs) + c.library;
+              SupplyMessages(bench.Supply().Port(), messages) + Fsyncs(bench.ProgramDir(), c.fsyncs);
     return c;
 }
 
@@ -368,6 +370,7 @@ bool Report(const std::vector<Cycle>& measured)
     const double ownP90 = Percentile(own, 0.9);
     const double floor = Median(measured, [](const Cycle& c) { return c.floor; });
     const double library = Median(measured, [](const Cycle& c) { return c.library; });
+    const double station = Median(measured, [](const Cycle& c) { return c.own - c.library; });
     const double waitCpu = Median(measured, [](const Cycle& c) { return c.waitCpu; });
     const double waitPaintCpu = Median(measured, [](const Cycle& c) { return c.waitPaintCpu; });
     const double paints = Median(measured, [](const Cycle& c) { return c.paints; });
@@ -380,18 +383,20 @@ bool Report(const std::vector<Cycle>& measured)
     std::printf("waits asked per cycle      %d, %.3f s in all (the station's own wait calls)\n", first.waits.waits,
                 first.waits.seconds);
     std::printf("own time (cycle - waits)   median %.2f ms, p90 %.2f ms\n", ownMedian * 1e3, ownP90 * 1e3);
-    std::printf("floor                      median %.2f ms (%d round trips, %d queries, %d writes, %d fsyncs",
+    if (library > 0)
+        std::printf("database library           median %.2f ms of the own time; without it %.2f ms\n", library * 1e3,
+                    station * 1e3);
+    std::printf("floor                      median %.2f ms (%d round trips, %d queries, %d writes, %d fsyncs)\n",
                 floor * 1e3, first.roundTrips, first.queries, first.writes, first.fsyncs);
-    if (library > 0) std::printf(", %.2f ms in the database library", library * 1e3);
-    std::printf(")\n");
-    std::printf("ratio own / floor          %.2f (median over median), %.2f ms of the station's own beyond it\n",
-                ownMedian / floor, (ownMedian - floor) * 1e3);
+    std::printf("ratio own / floor          %.2f (median %sover median), %.2f ms of the station's own beyond it\n",
+                station / floor, library > 0 ? "less the library's " : "", (station - floor) * 1e3);
     std::printf("paints per cycle           median %.0f, %.2f ms of processor time\n", paints, paintCpu * 1e3);
     std::printf("processor time in waits    median %.2f ms per cycle waiting, %.2f ms painting\n", waitCpu * 1e3,
                 waitPaintCpu * 1e3);
     std::printf("wait end past deadline     median %.3f ms, at most %.3f ms\n", late * 1e3, latest * 1e3);
-    const bool met = ownMedian <= 3 * floor && ownP90 <= 0.020 && waitCpu < 0.005;
-    std::printf("aim (median <= 3 x floor, p90 <= 20 ms, waits < 5 ms processor)  %s\n", met ? "met" : "NOT met");
+    const bool met = station <= 3 * floor && ownP90 <= 0.020 && waitCpu < 0.005;
+    std::printf("aim (median %s<= 3 x floor, p90 <= 20 ms, waits < 5 ms processor)  %s\n",
+                library > 0 ? "less the library " : "", met ? "met" : "NOT met");
     std::fflush(stdout);
     return met;
 }
