@@ -472,10 +472,14 @@ bool BenchPool(const Target& t, const Aim& aim)
 // 2: blocks of 100,000 and of 1,000,000, against row by row and the bulk paths.
 bool BenchAllocation(const Target& t, const std::string& folder, const Aim& aim)
 {
-    if (SQL_CreateTable("Alloc") != SQLLIB_OK || SQL_CreateTable("Rows") != SQLLIB_OK) return false;
+    // Each timed path starts after a vacuum (so that no autovacuum of the tables just filled
+    // runs beside it) and a checkpoint on PostgreSQL.
+    auto settled = [&] { return t.name != "PostgreSQL" || (Run("VACUUM ANALYZE") && Run("CHECKPOINT")); };
+    if (SQL_CreateTable("Alloc") != SQLLIB_OK || SQL_CreateTable("Rows") != SQLLIB_OK || !settled()) return false;
     auto start = Clock::now();
     if (!Allocate("Alloc", 0, 99999)) return false;
     double batched = Seconds(start);
+    if (!settled()) return false;
     double rowByRow = RowByRowTime("Rows", 0, 5000);
     Report("SQLAllocateMEID, block of 100,000", batched, "s");
     Report("row by row, one commit per row (per 100,000, from 5,000)", rowByRow * 100000, "s");
@@ -483,10 +487,9 @@ bool BenchAllocation(const Target& t, const std::string& folder, const Aim& aim)
     Report("ratio row by row / SQLAllocateMEID (aim: 50 or more)", rowByRow * 100000 / batched, "");
     aim("block of 100,000 at least 50x faster than row by row", rowByRow * 100000 / batched >= 50,
         Ratio(rowByRow * 100000 / batched));
-    // Each path runs twice, in turn and the second time in the other order, and counts its
-    // better run; on PostgreSQL each starts after a vacuum (so that no autovacuum of the
-    // tables just filled runs beside it) and a checkpoint. A disk's or a server's hiccup,
-    // or the warming of a fresh server, would otherwise decide the ratio.
+    // Each path of a million runs twice, in turn and the second time in the other order, and
+    // counts its better run, settled as above. A disk's or a server's hiccup, or the warming
+    // of a fresh server, would otherwise decide the ratio.
     double million = -1;
     double series = -1;
     double copied = -1;
@@ -494,7 +497,6 @@ bool BenchAllocation(const Target& t, const std::string& folder, const Aim& aim)
         if (run > 0 && (best <= 0 || run < best)) best = run;
         return run > 0;
     };
-    auto settled = [&] { return t.name != "PostgreSQL" || (Run("VACUUM ANALYZE") && Run("CHECKPOINT")); };
     for (const std::string round : {"1", "2"}) {
         const std::string mill = "Mill" + round;
         const std::string bulk = "Series" + round;
