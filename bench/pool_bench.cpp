@@ -282,7 +282,7 @@ Claims ClaimsOf(const Target& t, const std::string& product, int stations, int c
 
 // A claimer of ClaimsOf, connected: tells it is ready, waits for the start and claims its
 // count, each claim's time into times.
-bool TimedClaims(char** argv, const std::function<bool()>& claim, std::vector<double>& times)
+bool TimedClaims(char** argv, std::vector<double>& times, const std::function<bool()>& claim)
 {
     const int count = std::atoi(argv[7]);
     const int ready = std::atoi(argv[9]);
@@ -313,8 +313,7 @@ int ClaimWorker(char** argv)
     if (SQLConnect(argv[2], argv[3], argv[4], argv[5]) != SQLLIB_OK) return 1;
     std::vector<double> times;
     char meid[16];
-    const bool claimed = TimedClaims(
-        argv, [&] { return SQLGetMEID(meid, argv[6]) == SQLLIB_OK; }, times);
+    const bool claimed = TimedClaims(argv, times, [&] { return SQLGetMEID(meid, argv[6]) == SQLLIB_OK; });
     SQLDisConnect();
     return claimed ? WriteTimes(argv[8], times) : 1;
 }
@@ -325,9 +324,7 @@ int BareWorker(char** argv, BareWaiting waiting)
     std::vector<double> times;
     {
         BareSqliteClaimer claimer(std::string(argv[2]).substr(std::strlen("sqlite:")), argv[6], waiting);
-        if (!claimer.Ready() || !TimedClaims(
-                                    argv, [&] { return claimer.Claim(); }, times))
-            return 1;
+        if (!claimer.Ready() || !TimedClaims(argv, times, [&] { return claimer.Claim(); })) return 1;
     }
     return WriteTimes(argv[8], times);
 }
