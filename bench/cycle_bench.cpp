@@ -20,9 +20,13 @@
 //
 // Then the same for the allocated cycle (the MEID taken from the pool, checked, marked
 // produced and recorded) on a fresh SQLite file and, when MEID_TEST_POSTGRESQL names a
-// server, on PostgreSQL: there the floor holds the time the cycle spent inside the
-// database library's calls as well (the database's own work, its commits' fsyncs among
-// them), and each cycle is a new handset with a serial number of its own.
+// server, on PostgreSQL, each cycle a new handset with a serial number of its own. There
+// the time the cycle spent inside the database library's calls (its fsyncs among them) is
+// reported apart: it stays in the own time and its p90, but the ratio to the floor is of
+// the station's own time less the library's, since the library is no floor of the
+// station's work (pool_bench compares it with the bare database).
+//
+// Exits 0 when every part meets its aim, 3 when one does not, 1 when the run failed.
 //
 //   build/default/bench/cycle_bench [cycles]     (at least 50, default 60)
 #include "station_database.h"
@@ -62,11 +66,22 @@ int gFsyncs = 0;
 double gLibrarySeconds = 0; // inside the database library's calls
 int gInLibrary = 0;
 
-// Runs the database library's call of that name, its time counted in gLibrarySeconds.
-template <typename Function, typename... Args>
-int InLibrary(const char* name, Args... args)
+// The database library's function of that name, of the type of this program's own.
+template <typename Function>
+Function LibraryFunction(Function, const char* name)
 {
-    static const auto real = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    const auto real = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    if (real == nullptr) {
+        std::fprintf(stderr, "cycle_bench: the database library has no %s\n", name);
+        std::exit(1);
+    }
+    return real;
+}
+
+// Runs a call of the database library, its time counted in gLibrarySeconds.
+template <typename Function, typename... Args>
+int InLibrary(Function real, Args... args)
+{
     const auto start = Clock::now();
     ++gInLibrary;
     const int result = real(args...);
@@ -87,43 +102,44 @@ extern "C" int fsync(int fd)
     return real(fd);
 }
 
-// The database library's calls of a cycle, timed on their way to the library.
+// The database library's calls of a cycle, timed on their way to the library; each looks
+// up its own function once.
 extern "C" int SQLGetMEID(char* meid, const char* project)
 {
-    return InLibrary<int (*)(char*, const char*)>("SQLGetMEID", meid, project);
+    static const auto real = LibraryFunction(&SQLGetMEID, "SQLGetMEID");
+    return InLibrary(real, meid, project);
 }
 extern "C" int SQLCheckDuplicate(char* meid, char* readSn, const char* project)
 {
-    return InLibrary<int (*)(char*, char*, const char*)>("SQLCheckDuplicate", meid, readSn, project);
-}
-extern "C" int SQLSubmitMEID(char* meid, const char* project)
-{
-    return InLibrary<int (*)(char*, const char*)>("SQLSubmitMEID", meid, project);
+    static const auto real = LibraryFunction(&SQLCheckDuplicate, "SQLCheckDuplicate");
+    return InLibrary(real, meid, readSn, project);
 }
 extern "C" int SQL_RunSQLInstance(const char* statement)
 {
-    return InLibrary<int (*)(const char*)>("SQL_RunSQLInstance", statement);
+    static const auto real = LibraryFunction(&SQL_RunSQLInstance, "SQL_RunSQLInstance");
+    return InLibrary(real, statement);
 }
 extern "C" int SQL_RunSQLParams(const char* statement, int count, const char* const* values)
 {
-    return InLibrary<int (*)(const char*, int, const char* const*)>("SQL_RunSQLParams", statement, count, values);
+    static const auto real = LibraryFunction(&SQL_RunSQLParams, "SQL_RunSQLParams");
+    return InLibrary(real, statement, count, values);
 }
 extern "C" int SQL_GetMEIDBlockFromSQL(const char* project, const char* condition, MEIDBlockRecord* record, int index,
                                        int* count)
 {
-    return InLibrary<int (*)(const char*, const char*, MEIDBlockRecord*, int, int*)>("SQL_GetMEIDBlockFromSQL", project,
-                                                                                     condition, record, index, count);
+    static const auto real = LibraryFunction(&SQL_GetMEIDBlockFromSQL, "SQL_GetMEIDBlockFromSQL");
+    return InLibrary(real, project, condition, record, index, count);
 }
 extern "C" int SQL_GetMEIDBlockInfoFromSQL(const char* condition, MEIDBlockInfoRecord* record, int index, int* count)
 {
-    return InLibrary<int (*)(const char*, MEIDBlockInfoRecord*, int, int*)>("SQL_GetMEIDBlockInfoFromSQL", condition,
-                                                                            record, index, count);
+    static const auto real = LibraryFunction(&SQL_GetMEIDBlockInfoFromSQL, "SQL_GetMEIDBlockInfoFromSQL");
+    return InLibrary(real, condition, record, index, count);
 }
 extern "C" int SQL_GetProjectFromSQL(const char* project, const char* condition, ProjectRecord* record, int index,
                                      int* count)
 {
-    return InLibrary<int (*)(const char*, const char*, ProjectRecord*, int, int*)>("SQL_GetProjectFromSQL", project,
-                                                                                   condition, record, index, count);
+    static const auto real = LibraryFunction(&SQL_GetProjectFromSQL, "SQL_GetProjectFromSQL");
+    return InLibrary(real, project, condition, record, index, count);
 }
 
 namespace {
@@ -139,7 +155,7 @@ struct Cycle {
     int paints = 0;          // paints of the window from Enter to the verdict
     double paintCpu = 0;     // processor seconds of those paints
     double late = 0;         // the latest end of a wait after its deadline
-    double library = 0;      // seconds inside the database library's calls
+    double library = 0;      // seconds inside the database library's calls, part of own
     WaitTally waits;
     int roundTrips = 0;
     int queries = 0;
@@ -322,7 +338,7 @@ Cycle RunCycle(StationBench& bench, unsigned serial, bool allocated = false)
     for (const std::string& message : messages) (message.find('?') != std::string::npos ? c.queries : c.writes)++;
 
     c.floor = HandsetRoundTrips(bench.Handset().LinkPath(), c.roundTrips) +
-              SupplyMessages(bench.Supply().Port(), messages) + Fsyncs(bench.ProgramDir(), c.fsyncs) + c.library;
+              SupplyMessages(bench.Supply().Port(), messages) + Fsyncs(bench.ProgramDir(), c.fsyncs);
     return c;
 }
 
@@ -354,6 +370,7 @@ bool Report(const std::vector<Cycle>& measured)
     const double ownP90 = Percentile(own, 0.9);
     const double floor = Median(measured, [](const Cycle& c) { return c.floor; });
     const double library = Median(measured, [](const Cycle& c) { return c.library; });
+    const double station = Median(measured, [](const Cycle& c) { return c.own - c.library; });
     const double waitCpu = Median(measured, [](const Cycle& c) { return c.waitCpu; });
     const double waitPaintCpu = Median(measured, [](const Cycle& c) { return c.waitPaintCpu; });
     const double paints = Median(measured, [](const Cycle& c) { return c.paints; });
@@ -366,25 +383,27 @@ bool Report(const std::vector<Cycle>& measured)
     std::printf("waits asked per cycle      %d, %.3f s in all (the station's own wait calls)\n", first.waits.waits,
                 first.waits.seconds);
     std::printf("own time (cycle - waits)   median %.2f ms, p90 %.2f ms\n", ownMedian * 1e3, ownP90 * 1e3);
-    std::printf("floor                      median %.2f ms (%d round trips, %d queries, %d writes, %d fsyncs",
+    if (library > 0)
+        std::printf("database library           median %.2f ms of the own time; without it %.2f ms\n", library * 1e3,
+                    station * 1e3);
+    std::printf("floor                      median %.2f ms (%d round trips, %d queries, %d writes, %d fsyncs)\n",
                 floor * 1e3, first.roundTrips, first.queries, first.writes, first.fsyncs);
-    if (library > 0) std::printf(", %.2f ms in the database library", library * 1e3);
-    std::printf(")\n");
-    std::printf("ratio own / floor          %.2f (median over median), %.2f ms of the station's own beyond it\n",
-                ownMedian / floor, (ownMedian - floor) * 1e3);
+    std::printf("ratio own / floor          %.2f (median %sover median), %.2f ms of the station's own beyond it\n",
+                station / floor, library > 0 ? "less the library's " : "", (station - floor) * 1e3);
     std::printf("paints per cycle           median %.0f, %.2f ms of processor time\n", paints, paintCpu * 1e3);
     std::printf("processor time in waits    median %.2f ms per cycle waiting, %.2f ms painting\n", waitCpu * 1e3,
                 waitPaintCpu * 1e3);
     std::printf("wait end past deadline     median %.3f ms, at most %.3f ms\n", late * 1e3, latest * 1e3);
-    const bool met = ownMedian <= 3 * floor && ownP90 <= 0.020 && waitCpu < 0.005;
-    std::printf("aim (median <= 3 x floor, p90 <= 20 ms, waits < 5 ms processor)  %s\n", met ? "met" : "NOT met");
+    const bool met = station <= 3 * floor && ownP90 <= 0.020 && waitCpu < 0.005;
+    std::printf("aim (median %s<= 3 x floor, p90 <= 20 ms, waits < 5 ms processor)  %s\n",
+                library > 0 ? "less the library " : "", met ? "met" : "NOT met");
     std::fflush(stdout);
     return met;
 }
 
 // cycles allocated cycles of a station connected to a fresh database of backend, on a
-// pool larger than they take.
-void AllocatedCycles(Backend backend, const char* name, int cycles)
+// pool larger than they take; whether the aim is met.
+bool AllocatedCycles(Backend backend, const char* name, int cycles)
 {
     StationDatabase database;
     {
@@ -417,7 +436,7 @@ void AllocatedCycles(Backend backend, const char* name, int cycles)
     if (result != 0 || static_cast<int>(measured.size()) != cycles)
         Fail(std::string(name) + ": the station did not run");
     std::printf("\nallocated cycle, %s\n", name);
-    Report(measured);
+    return Report(measured);
 }
 
 } // namespace
@@ -442,11 +461,13 @@ int main(int argc, char** argv)
         if (result != 0 || static_cast<int>(measured.size()) != cycles) Fail("the station did not run");
     }
     std::printf("stand-alone cycle\n");
-    Report(measured);
+    bool met = Report(measured);
     std::printf("cycle without a handset    %.3f s beyond its waits (unanswered version requests)\n", missingHandset);
 
-    AllocatedCycles(Backend::kSqlite, "SQLite", cycles);
-    if (std::getenv("MEID_TEST_POSTGRESQL") != nullptr) AllocatedCycles(Backend::kPostgresql, "PostgreSQL", cycles);
+    met = AllocatedCycles(Backend::kSqlite, "SQLite", cycles) && met;
+    if (std::getenv("MEID_TEST_POSTGRESQL") != nullptr)
+        met = AllocatedCycles(Backend::kPostgresql, "PostgreSQL", cycles) && met;
     else std::printf("\nallocated cycle, PostgreSQL: skipped (no MEID_TEST_POSTGRESQL server)\n");
-    return 0;
+    // 3 when an aim is not met; a run that failed has ended with 1.
+    return met ? 0 : 3;
 }

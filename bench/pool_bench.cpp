@@ -1,6 +1,6 @@
 // The MEID pool's speed on SQLite and on PostgreSQL, as ratios measured in one run:
 //   1. SQLGetMEID on a pool of 1,000,000 MEIDs of which the lowest 999,000 are produced,
-//      against a pool of 10,000 (target: at most twice the time), and against the same
+//      against a pool of 10,000 (aim: at most twice the time), and against the same
 //      1,000,000 rows without the pool index (aim: 100 times faster or more);
 //   2. SQLAllocateMEID of a 100,000-MEID block, against inserting row by row with a
 //      commit per row (aim: 50 times faster or more; the row-by-row form is timed on
@@ -12,21 +12,26 @@
 //   3. claims per second and each claim's p50 and p99 of 1, 8, 32 and 64 station
 //      processes on one pool larger than their claims, counted from the moment all are
 //      connected, against the claim statement itself run as fast as the database allows
-//      (pgbench on PostgreSQL, as many sqlite3 programs on SQLite) (aim: within 1.5
+//      (pgbench on PostgreSQL; on SQLite as many claimers on libsqlite3 alone, started as
+//      the stations are, each waiting for the file either by a short busy handler or on
+//      the library's writers' flock, the faster counting) (aim: within 1.5
 //      times; p99 at most 50 ms at 64 on PostgreSQL); claims per second of 8 with 99% of
 //      the pool produced against a fresh pool (aim: at least half);
 //   4. SQLCheckDuplicate with 1,000,000 production records against none (aim: at most
 //      twice the time).
-// The last line of each database says which aims of 2 to 4 are met and which not.
+// The last line of each database says which aims are met and which not. Exits 0 when all
+// are met, 3 when one is not, 1 when the run failed.
 // Naming parts (pool, allocation, claims, duplicates) runs only those.
 // The SQLite file lies in a temporary folder; PostgreSQL is the server named by
 // MEID_TEST_POSTGRESQL (host:port, MEID_TEST_POSTGRESQL_USER, _PASSWORD), skipped without.
 //
 //   build/default/bench/pool_bench [pool] [allocation] [claims] [duplicates]
+#include "pool_statements.h"
 #include "sql_quoting.h"
 #include "sql_tables.h"
 #include "sqllib.h"
 
+#include "bare_sqlite_claim.h"
 #include "row_by_row_insert.h"
 
 #include <spawn.h>
@@ -35,6 +40,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,8 +91,8 @@ std::string Table(const Target& t, const std::string& product)
 std::string Prefix(const std::string& product)
 {
     static const std::vector<std::string> products = {
-        "Small", "Big",   "Alloc", "C1",    "C8",    "C32",   "C64",     "L1",    "L8",    "L32",    "L64",
-        "Full",  "Fresh", "Dup",   "NoDup", "Mill1", "Copy1", "Series1", "Mill2", "Copy2", "Series2"};
+        "Small", "Big",   "Alloc", "C1",    "C8",      "C32",   "C64",   "L1",      "L8", "L32", "L64", "Full", "Fresh",
+        "Dup",   "NoDup", "Mill1", "Copy1", "Series1", "Mill2", "Copy2", "Series2", "Q1", "Q8",  "Q32", "Q64"};
     auto at = std::find(products.begin(), products.end(), product);
     char prefix[9] = {};
     std::snprintf(prefix, sizeof prefix, "A00002%02X", static_cast<unsigned>(at - products.begin()));
@@ -187,6 +193,26 @@ double Quantile(const std::vector<double>& sorted, double q)
     return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * sorted.size()))];
 }
 
+// The rows of product's pool marked taken; -1 on failure.
+int TakenRows(const std::string& product)
+{
+    MEIDBlockRecord record{};
+    int rows = -1;
+    const std::string taking = "WHERE " + PoolStatusIs(kPoolTaken);
+    const int result = SQL_GetMEIDBlockFromSQL(product.c_str(), taking.c_str(), &record, 1, &rows);
+    return result == 0 || rows == 0 ? rows : -1;
+}
+
+// Whether the pool of product holds exactly taken rows taken (none produced): each claim
+// took a row of its own.
+bool AllTaken(const std::string& product, int taken)
+{
+    const int rows = TakenRows(product);
+    if (rows == taken) return true;
+    std::fprintf(stderr, "%s: %d rows taken after %d claims\n", product.c_str(), rows, taken);
+    return false;
+}
+
 struct Claims {
     double perSecond = -1;
     double p50 = 0; // seconds
@@ -195,9 +221,10 @@ struct Claims {
 
 // stations processes each taking count MEIDs of the pool of product, started together once
 // all are connected; their claims per second from that moment and the p50 and p99 of
-// their claims.
+// their claims. The processes are stations (--claim) or bare claimers on SQLite
+// (--bare-busy, --bare-flock: see BareWorker).
 Claims ClaimsOf(const Target& t, const std::string& product, int stations, int count, const char* self,
-                const std::string& folder)
+                const std::string& folder, const std::string& claimer = "--claim")
 {
     int ready[2];
     int go[2];
@@ -210,7 +237,7 @@ Claims ClaimsOf(const Target& t, const std::string& product, int stations, int c
     std::vector<pid_t> pids;
     for (int i = 0; i < stations; ++i) {
         std::vector<std::string> args = {self,
-                                         "--claim",
+                                         claimer,
                                          t.server,
                                          t.database,
                                          t.user,
@@ -242,7 +269,7 @@ Claims ClaimsOf(const Target& t, const std::string& product, int stations, int c
     }
     double elapsed = Seconds(start);
     close(ready[0]);
-    if (!ok) return {};
+    if (!ok || !AllTaken(product, stations * count)) return {};
     std::vector<double> times;
     for (int i = 0; i < stations; ++i) {
         std::ifstream in(folder + "/times" + std::to_string(i));
@@ -253,63 +280,99 @@ Claims ClaimsOf(const Target& t, const std::string& product, int stations, int c
     return {static_cast<double>(times.size()) / elapsed, Quantile(times, 0.5), Quantile(times, 0.99)};
 }
 
-// One station of ClaimsOf: connects, tells it is ready, waits for the start, claims.
-int ClaimWorker(char** argv)
+// A claimer of ClaimsOf, connected: tells it is ready, waits for the start and claims its
+// count, each claim's time into times.
+bool TimedClaims(char** argv, std::vector<double>& times, const std::function<bool()>& claim)
 {
-    if (SQLConnect(argv[2], argv[3], argv[4], argv[5]) != SQLLIB_OK) return 1;
     const int count = std::atoi(argv[7]);
     const int ready = std::atoi(argv[9]);
     const int go = std::atoi(argv[10]);
     char byte = 1;
-    if (write(ready, &byte, 1) != 1) return 1;
+    if (write(ready, &byte, 1) != 1) return false;
     close(ready);
     while (read(go, &byte, 1) > 0) {
     }
-    std::vector<double> times;
-    char meid[16];
     for (int i = 0; i < count; ++i) {
         auto start = Clock::now();
-        if (SQLGetMEID(meid, argv[6]) != SQLLIB_OK) return 1;
+        if (!claim()) return false;
         times.push_back(Seconds(start));
     }
-    SQLDisConnect();
-    std::ofstream out(argv[8]);
+    return true;
+}
+
+int WriteTimes(const char* file, const std::vector<double>& times)
+{
+    std::ofstream out(file);
     for (double v : times) out << v << '\n';
     return out ? 0 : 1;
 }
 
+// One station of ClaimsOf.
+int ClaimWorker(char** argv)
+{
+    if (SQLConnect(argv[2], argv[3], argv[4], argv[5]) != SQLLIB_OK) return 1;
+    std::vector<double> times;
+    char meid[16];
+    const bool claimed = TimedClaims(argv, times, [&] { return SQLGetMEID(meid, argv[6]) == SQLLIB_OK; });
+    SQLDisConnect();
+    return claimed ? WriteTimes(argv[8], times) : 1;
+}
+
+// One bare claimer of ClaimsOf on SQLite: the claim statement on libsqlite3 alone.
+int BareWorker(char** argv, BareWaiting waiting)
+{
+    std::vector<double> times;
+    {
+        BareSqliteClaimer claimer(std::string(argv[2]).substr(std::strlen("sqlite:")), argv[6], waiting);
+        if (!claimer.Ready() || !TimedClaims(argv, times, [&] { return claimer.Claim(); })) return 1;
+    }
+    return WriteTimes(argv[8], times);
+}
+
 struct BareClaims {
     double perSecond = -1;
-    double p99 = -1; // seconds; pgbench's only
+    double p99 = -1; // seconds
+    std::string how; // pgbench, or the faster waiting on SQLite
 };
 
-// Claims per second of the claim statement run by the database's own client: pgbench with
-// clients clients (with the p99 of its transactions, from its log), or as many sqlite3
-// programs each claiming in a loop of its own.
-BareClaims BareClaimsOf(const Target& t, const std::string& product, int clients, int count, const std::string& folder)
+// Claims per second and p99 of the claim statement run as fast as the database allows:
+// by pgbench with clients clients (its p99 from its log), or on SQLite by as many bare
+// claimers on libsqlite3, started together once all are connected, once waiting for the
+// file with a short busy handler (on product's pool) and once queued on the writers' flock
+// (on queuedProduct's), the faster counting.
+BareClaims BareClaimsOf(const Target& t, const std::string& product, const std::string& queuedProduct, int clients,
+                        int count, const char* self, const std::string& folder)
 {
-    const std::string pool = Table(t, product);
-    std::string command;
     if (t.name == "PostgreSQL") {
+        // The library's own claim statement, its product marker given as a quoted text:
+        // pgbench's prepared mode prepares it once per connection, as the library does.
+        std::string claim = ClaimLowestFreeStatement(Dialect::kPostgresql, product);
+        std::string quoted = "'";
+        for (char c : product) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        claim.replace(claim.find('?'), 1, quoted + "'");
         const std::string script = folder + "/claim.sql";
-        std::ofstream(script) << "UPDATE " << pool << " SET M_MEIDStat = 1 WHERE M_MEID = (SELECT M_MEID FROM " << pool
-                              << " WHERE M_MEID = ANY (ARRAY(SELECT M_MEID FROM " << pool
-                              << " WHERE M_MEIDStat = 0 AND M_Project = '" << product
-                              << "' ORDER BY M_MEID LIMIT 128)) AND M_MEIDStat = 0 ORDER BY M_MEID LIMIT 1 FOR UPDATE "
-                                 "SKIP LOCKED) AND M_MEIDStat = 0 RETURNING M_MEID;\n";
+        std::ofstream(script) << claim << ";\n";
         const std::string log = folder + "/pgbench-log";
         std::filesystem::create_directories(log);
-        command = "cd " + log + " && pgbench -n -l -c " + std::to_string(clients) + " -j " + std::to_string(clients) +
-                  " -t " + std::to_string(count) + " -f " + script + PsqlOptions(t) + " 2>/dev/null";
+        const std::string command = "cd " + log + " && pgbench -n -M prepared -l -c " + std::to_string(clients) +
+                                    " -j " + std::to_string(clients) + " -t " + std::to_string(count) + " -f " +
+                                    script + PsqlOptions(t) + " 2>/dev/null";
         FILE* out = popen(command.c_str(), "r");
         if (out == nullptr) return {};
         std::string text;
         for (char buffer[512]; std::fgets(buffer, sizeof buffer, out) != nullptr;) text += buffer;
-        pclose(out);
+        // pgbench ends non-zero when a client failed. A transaction that met only rows others
+        // were marking took none (where the library's claim runs again): the claims per
+        // second are the rows taken, not the transactions.
+        const bool ran = pclose(out) == 0;
+        const int taken = TakenRows(product);
+        if (!ran || taken <= 0 || taken > clients * count) return {};
         // "tps = 1234.5 (without initial connection time)"
         const std::size_t at = text.find("tps = ");
         BareClaims bare;
-        bare.perSecond = at == std::string::npos ? -1 : std::strtod(text.c_str() + at + 6, nullptr);
+        bare.how = "pgbench, " + std::to_string(taken) + " rows taken";
+        bare.perSecond =
+            at == std::string::npos ? -1 : std::strtod(text.c_str() + at + 6, nullptr) * taken / (clients * count);
         // Each log line: client, transaction, latency in microseconds, ...
         std::vector<double> times;
         for (const auto& entry : std::filesystem::directory_iterator(log)) {
@@ -329,21 +392,13 @@ BareClaims BareClaimsOf(const Target& t, const std::string& product, int clients
         }
         return bare;
     }
-    const std::string file = t.server.substr(std::strlen("sqlite:"));
-    const std::string script = folder + "/claim.sql";
-    {
-        std::ofstream out(script);
-        out << ".timeout 60000\n";
-        for (int i = 0; i < count; ++i)
-            out << "BEGIN IMMEDIATE; UPDATE " << pool << " SET M_MEIDStat = 1 WHERE M_MEID = (SELECT M_MEID FROM "
-                << pool << " WHERE M_MEIDStat = 0 AND M_Project = '" << product
-                << "' ORDER BY M_MEID LIMIT 1); COMMIT;\n";
-    }
-    command = "for i in $(seq " + std::to_string(clients) + "); do sqlite3 '" + file + "' < '" + script +
-              "' > /dev/null & done; wait";
-    auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) return {};
-    return {clients * count / Seconds(start), -1};
+    // Each waiting on a pool of its own; the faster is the limit.
+    const Claims busy = ClaimsOf(t, product, clients, count, self, folder, "--bare-busy");
+    const Claims queued = ClaimsOf(t, queuedProduct, clients, count, self, folder, "--bare-flock");
+    if (busy.perSecond <= 0 || queued.perSecond <= 0) return {};
+    auto other = [](const Claims& c) { return " (other: " + std::to_string(std::lround(c.perSecond)) + "/s)"; };
+    if (busy.perSecond >= queued.perSecond) return {busy.perSecond, busy.p99, "busy handler" + other(queued)};
+    return {queued.perSecond, queued.p99, "writers' flock" + other(busy)};
 }
 
 // Seconds per SQLCheckDuplicate of an MEID recorded nowhere, over count calls.
@@ -391,7 +446,7 @@ std::string Ratio(double value)
 
 // 1: a claim's time on a big, mostly produced pool, against a small one and against the
 // big one without its index.
-bool BenchPool(const Target& t)
+bool BenchPool(const Target& t, const Aim& aim)
 {
     auto start = Clock::now();
     if (!MakePool(t, "Small", 10000, 1000) || !MakePool(t, "Big", 1000000, 1000)) return false;
@@ -403,26 +458,35 @@ bool BenchPool(const Target& t)
     Report("SQLGetMEID, pool of 10,000", small * 1e3, "ms");
     Report("SQLGetMEID, pool of 1,000,000 (999,000 produced)", big * 1e3, "ms");
     Report("SQLGetMEID, pool of 1,000,000 without the pool index", unindexed * 1e3, "ms");
-    Report("ratio 1,000,000 / 10,000 (target: at most 2)", big / small, "");
+    if (small <= 0 || big <= 0 || unindexed <= 0) return false;
+    Report("ratio 1,000,000 / 10,000 (aim: at most 2)", big / small, "");
     Report("ratio without the index / with it (aim: 100 or more)", unindexed / big, "");
+    aim("claim on 1,000,000 within 2x of 10,000", big / small <= 2, Ratio(big / small));
+    aim("pool index at least 100x faster than none", unindexed / big >= 100, Ratio(unindexed / big));
     return true;
 }
 
 // 2: blocks of 100,000 and of 1,000,000, against row by row and the bulk paths.
 bool BenchAllocation(const Target& t, const std::string& folder, const Aim& aim)
 {
-    if (SQL_CreateTable("Alloc") != SQLLIB_OK || SQL_CreateTable("Rows") != SQLLIB_OK) return false;
+    // Each timed path starts after a vacuum (so that no autovacuum of the tables just filled
+    // runs beside it) and a checkpoint on PostgreSQL.
+    auto settled = [&] { return t.name != "PostgreSQL" || (Run("VACUUM ANALYZE") && Run("CHECKPOINT")); };
+    if (SQL_CreateTable("Alloc") != SQLLIB_OK || SQL_CreateTable("Rows") != SQLLIB_OK || !settled()) return false;
     auto start = Clock::now();
     if (!Allocate("Alloc", 0, 99999)) return false;
     double batched = Seconds(start);
+    if (!settled()) return false;
     double rowByRow = RowByRowTime("Rows", 0, 5000);
     Report("SQLAllocateMEID, block of 100,000", batched, "s");
     Report("row by row, one commit per row (per 100,000, from 5,000)", rowByRow * 100000, "s");
+    if (rowByRow <= 0) return false;
     Report("ratio row by row / SQLAllocateMEID (aim: 50 or more)", rowByRow * 100000 / batched, "");
-    // Each path runs twice, in turn and the second time in the other order, and counts its
-    // better run; on PostgreSQL each starts after a vacuum (so that no autovacuum of the
-    // tables just filled runs beside it) and a checkpoint. A disk's or a server's hiccup,
-    // or the warming of a fresh server, would otherwise decide the ratio.
+    aim("block of 100,000 at least 50x faster than row by row", rowByRow * 100000 / batched >= 50,
+        Ratio(rowByRow * 100000 / batched));
+    // Each path of a million runs twice, in turn and the second time in the other order, and
+    // counts its better run, settled as above. A disk's or a server's hiccup, or the warming
+    // of a fresh server, would otherwise decide the ratio.
     double million = -1;
     double series = -1;
     double copied = -1;
@@ -430,7 +494,6 @@ bool BenchAllocation(const Target& t, const std::string& folder, const Aim& aim)
         if (run > 0 && (best <= 0 || run < best)) best = run;
         return run > 0;
     };
-    auto settled = [&] { return t.name != "PostgreSQL" || (Run("VACUUM ANALYZE") && Run("CHECKPOINT")); };
     for (const std::string round : {"1", "2"}) {
         const std::string mill = "Mill" + round;
         const std::string bulk = "Series" + round;
@@ -461,6 +524,9 @@ bool BenchAllocation(const Target& t, const std::string& folder, const Aim& aim)
     }
     if (limit <= 0) return false;
     Report("ratio SQLAllocateMEID / the faster bulk path (aim: at most 1.3)", million / limit, "");
+    // How far the database's own bulk path is ahead of row by row: what any block
+    // allocation could reach against row by row on this database and disk.
+    Report("ratio row by row / the faster bulk path (per 1,000,000)", rowByRow * 1000000 / limit, "");
     aim("allocation of 1,000,000 within 1.3x of the bulk path", million / limit <= 1.3, Ratio(million / limit));
     return true;
 }
@@ -471,8 +537,8 @@ bool BenchClaims(const Target& t, const char* self, const std::string& folder, c
     // The pools' fill is vacuumed and written out first, so that no claim waits behind it
     // or behind the autovacuum it would start.
     if (t.name == "PostgreSQL" && (!Run("VACUUM ANALYZE") || !Run("CHECKPOINT"))) return false;
-    std::printf("  %-10s %12s %10s %10s %14s %12s %8s\n", "stations", "claims/s", "p50 ms", "p99 ms", "bare claims/s",
-                "bare p99 ms", "ratio");
+    std::printf("  %-10s %12s %10s %10s %14s %12s %8s  %s\n", "stations", "claims/s", "p50 ms", "p99 ms",
+                "bare claims/s", "bare p99 ms", "ratio", "bare by");
     bool within = true;
     double worst = 0;
     double p99At64 = 0;
@@ -480,24 +546,27 @@ bool BenchClaims(const Target& t, const char* self, const std::string& folder, c
     for (int stations : {1, 8, 32, 64}) {
         const std::string claimers = "C" + std::to_string(stations);
         const std::string bare = "L" + std::to_string(stations);
+        const std::string queued = "Q" + std::to_string(stations);
         const int each = kClaims / stations;
-        if (SQL_CreateTable(claimers.c_str()) != SQLLIB_OK || !Allocate(claimers, 0, 2 * kClaims) ||
-            SQL_CreateTable(bare.c_str()) != SQLLIB_OK || !Allocate(bare, 0, 2 * kClaims))
-            return false;
+        for (const std::string& product : {claimers, bare, queued})
+            if ((product != queued || t.name != "PostgreSQL") &&
+                (SQL_CreateTable(product.c_str()) != SQLLIB_OK || !Allocate(product, 0, 2 * kClaims)))
+                return false;
         Claims c = ClaimsOf(t, claimers, stations, each, self, folder);
-        const BareClaims b = BareClaimsOf(t, bare, stations, each, folder);
+        const BareClaims b = BareClaimsOf(t, bare, queued, stations, each, self, folder);
         const double limit = b.perSecond;
         if (c.perSecond <= 0 || limit <= 0) return false;
         char bareP99[32] = "-";
         if (b.p99 >= 0) std::snprintf(bareP99, sizeof bareP99, "%.2f", b.p99 * 1e3);
-        std::printf("  %-10d %12.0f %10.2f %10.2f %14.0f %12s %8.2f\n", stations, c.perSecond, c.p50 * 1e3, c.p99 * 1e3,
-                    limit, bareP99, limit / c.perSecond);
+        std::printf("  %-10d %12.0f %10.2f %10.2f %14.0f %12s %8.2f  %s\n", stations, c.perSecond, c.p50 * 1e3,
+                    c.p99 * 1e3, limit, bareP99, limit / c.perSecond, b.how.c_str());
         std::fflush(stdout);
         within = within && limit / c.perSecond <= 1.5;
         worst = std::max(worst, limit / c.perSecond);
         if (stations == 64) p99At64 = c.p99;
     }
-    aim("claims within 1.5x of " + std::string(t.name == "PostgreSQL" ? "pgbench" : "bare sqlite3") + " at every count",
+    aim("claims within 1.5x of the bare statement (" +
+            std::string(t.name == "PostgreSQL" ? "pgbench" : "on libsqlite3") + ") at every count",
         within, "worst " + Ratio(worst));
     if (t.name == "PostgreSQL") {
         char measured[32];
@@ -540,27 +609,39 @@ struct Parts {
     bool duplicates = true;
 };
 
-bool Bench(const Target& t, const Parts& parts, const char* self, const std::string& folder)
+// How a database's run ended; main's exit status.
+enum Outcome { kAllMet = 0, kFailed = 1, kNotMet = 3 };
+
+Outcome Bench(const Target& t, const Parts& parts, const char* self, const std::string& folder)
 {
     std::printf("%s\n", t.name.c_str());
-    if (!Connect(t)) return false;
+    if (!Connect(t)) return kFailed;
     std::fflush(stdout);
     std::vector<std::string> aims;
+    bool allMet = true;
     const Aim aim = [&](const std::string& what, bool met, const std::string& measured) {
         aims.push_back(what + (met ? ": met" : ": NOT met") + " (" + measured + ")");
+        allMet = allMet && met;
     };
-    if (parts.pool && !BenchPool(t)) return false;
-    if (parts.allocation && !BenchAllocation(t, folder, aim)) return false;
+    if (parts.pool && !BenchPool(t, aim)) return kFailed;
+    if (parts.allocation && !BenchAllocation(t, folder, aim)) return kFailed;
     SQLDisConnect();
-    if (!Connect(t)) return false;
-    if (parts.claims && !BenchClaims(t, self, folder, aim)) return false;
-    if (parts.duplicates && !BenchDuplicates(t, aim)) return false;
+    if (!Connect(t)) return kFailed;
+    if (parts.claims && !BenchClaims(t, self, folder, aim)) return kFailed;
+    if (parts.duplicates && !BenchDuplicates(t, aim)) return kFailed;
     SQLDisConnect();
     std::string line;
     for (const std::string& a : aims) line += (line.empty() ? "" : "; ") + a;
     std::printf("  %s: %s\n", t.name.c_str(), line.empty() ? "no aims in the parts run" : line.c_str());
     std::fflush(stdout);
-    return true;
+    return allMet ? kAllMet : kNotMet;
+}
+
+// The outcome of two runs: a failure first, then an aim not met.
+Outcome Worse(Outcome a, Outcome b)
+{
+    if (a == kFailed || b == kFailed) return kFailed;
+    return a == kNotMet || b == kNotMet ? kNotMet : kAllMet;
 }
 
 std::string Env(const char* name)
@@ -574,6 +655,8 @@ std::string Env(const char* name)
 int main(int argc, char** argv)
 {
     if (argc == 11 && std::strcmp(argv[1], "--claim") == 0) return ClaimWorker(argv);
+    if (argc == 11 && std::strcmp(argv[1], "--bare-busy") == 0) return BareWorker(argv, BareWaiting::kBusyHandler);
+    if (argc == 11 && std::strcmp(argv[1], "--bare-flock") == 0) return BareWorker(argv, BareWaiting::kWriterLock);
     Parts parts;
     if (argc > 1) parts = {false, false, false, false};
     for (int i = 1; i < argc; ++i) {
@@ -591,14 +674,14 @@ int main(int argc, char** argv)
     char pattern[] = "/tmp/meid-pool-bench.XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     std::string folder = pattern;
-    bool ok =
+    Outcome outcome =
         Bench({"SQLite", "sqlite:" + folder + "/pool.db", "", "", "", Dialect::kSqlite}, parts, self.c_str(), folder);
 
     std::string server = Env("MEID_TEST_POSTGRESQL");
     if (server.empty()) {
         std::printf("PostgreSQL: skipped (no MEID_TEST_POSTGRESQL server)\n");
         std::filesystem::remove_all(folder);
-        return ok ? 0 : 1;
+        return outcome;
     }
     Target pg{"PostgreSQL",
               "postgresql:" + server,
@@ -611,11 +694,11 @@ int main(int argc, char** argv)
     SQLDisConnect();
     Target bench = pg;
     bench.database = database;
-    ok = Bench(bench, parts, self.c_str(), folder) && ok;
+    outcome = Worse(Bench(bench, parts, self.c_str(), folder), outcome);
     if (Connect(pg)) {
         Run("DROP DATABASE " + database + " WITH (FORCE)");
         SQLDisConnect();
     }
     std::filesystem::remove_all(folder);
-    return ok ? 0 : 1;
+    return outcome;
 }

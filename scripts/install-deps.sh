@@ -16,7 +16,7 @@ set -euo pipefail
 BUILD=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-tools-dev libqt6opengl6-dev libgl-dev qt6-httpserver-dev qt6-websockets-dev
-    libsodium-dev libcups2-dev unixodbc-dev
+    libsodium-dev libcups2-dev unixodbc-dev libsqlite3-dev
     file
 )
 RUN=(
@@ -27,6 +27,7 @@ TEST=(
     googletest libgtest-dev libgmock-dev
     clang-14 libclang-rt-14-dev clang-format-14
     cups cups-client unixodbc postgresql locales
+    sqlite3
     debootstrap
     rpcbind
     python3-pyvisa-py python3-serial
