@@ -6,7 +6,8 @@
 #pragma once
 
 #include "line_view.h"
-#include "station_statements.h"
+#include "sql_quoting.h"
+#include "sql_tables.h"
 
 #include <ctime>
 #include <functional>
