@@ -11,6 +11,7 @@
 #include <QHttpServerResponse>
 #include <QTcpServer>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -97,6 +98,9 @@ int main(int argc, char** argv)
 
     const sigset_t stop = BlockStopSignals();
     QCoreApplication app(argc, argv);
+    // Qt took the locale of the environment; the ODBC drivers write numbers in its form
+    // (psqlODBC a decimal comma under de_DE), which the page's figures read with a point.
+    std::setlocale(LC_NUMERIC, "C");
     if (std::string refused = ConnectMonitor(login); !refused.empty()) {
         std::fprintf(stderr, "meid-line-monitor: %s\n", refused.c_str());
         return 1;

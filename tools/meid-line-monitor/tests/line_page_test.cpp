@@ -1,13 +1,12 @@
 // The page as text: what the database gives is only ever text in it, the figures are those
 // of the view, and a station is idle after ten minutes without a finished cycle.
 #include "cycle_json.h"
+#include "decimal_comma_locale.h"
 #include "html_text.h"
 #include "line_page.h"
 #include "svg_charts.h"
 
 #include <gtest/gtest.h>
-
-#include <clocale>
 
 namespace {
 
@@ -68,15 +67,15 @@ TEST(LinePage, ShowsTheFiguresOfTheView)
 TEST(LinePage, WritesNumbersWithAPointWhateverTheLocale)
 {
     // Qt programs take the locale of the environment; a German one writes 2,5 with printf.
-    const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (german == nullptr) german = std::setlocale(LC_ALL, "C.UTF-8");
+    const DecimalCommaLocale locale;
+    if (!locale.Usable()) GTEST_SKIP() << "no de_DE.UTF-8 locale and localedef could not make one (package locales)";
+    locale.Enter();
     EXPECT_EQ(Fixed(2.5, 1), "2.5");
     EXPECT_EQ(Percent(197, 200), "98.5 %");
     EXPECT_EQ(Percent(1, 0), "-");
     EXPECT_EQ(Fixed(-0.01, 1), "0.0");
     EXPECT_EQ(DaysLeft({100, 0, 0, 0, 8}), "12.5");
     EXPECT_EQ(DaysLeft({100, 0, 0, 0, 0}), "-");
-    std::setlocale(LC_ALL, "C");
 }
 
 TEST(LinePage, ReadsTheTimesServersDeliver)

@@ -7,6 +7,7 @@
 #include "station_line.h"
 
 #include "cycle_statements.h"
+#include "decimal_comma_locale.h"
 #include "sql_quoting.h"
 #include "sqllib.h"
 
@@ -177,6 +178,9 @@ TEST_P(MonitorBrowserTest, ShowsTheFiguresOfTheDatabaseInTheBrowser)
         // Two stations of the line: station numbers 3 and 2 (the handsets carry the flags of both).
         line.back()->Bench().Station().Set("StationNo", std::to_string(3 - s));
         line.back()->Bench().Station().WriteSystemFile();
+        // Currents with fractions, which a driver may write with the locale's decimal comma.
+        line.back()->Bench().Supply().SetOffCurrent(47.5e-6);
+        line.back()->Bench().Supply().SetOnCurrent(45.25e-3);
         ASSERT_EQ(line.back()->Start({kTestWaitClock}), "");
     }
     int failed = 0;
@@ -197,7 +201,10 @@ TEST_P(MonitorBrowserTest, ShowsTheFiguresOfTheDatabaseInTheBrowser)
     for (auto& station : line) station->Kill();
     const long long cycles = kStations * kCycles + failed;
 
-    // The monitor, with a login read from a file, on any free loopback port.
+    // The monitor, with a login read from a file, on any free loopback port, under a
+    // decimal-comma locale as a German desktop starts it.
+    const DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.Usable()) << "no de_DE.UTF-8 locale and localedef could not make one (package locales)";
     const TempFolder folder;
     const fs::path passwordFile = folder / "password";
     std::ofstream(passwordFile) << login_.password << "\n";
