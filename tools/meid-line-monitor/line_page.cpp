@@ -2,6 +2,7 @@
 #include "line_page.h"
 
 #include "cycle_json.h"
+#include "cycle_statements.h"
 #include "html_text.h"
 #include "svg_charts.h"
 
@@ -109,15 +110,16 @@ std::string FailureSection(const std::string& product, const std::vector<Failure
     std::vector<std::pair<std::string, long long>> bars;
     std::string rows;
     for (const FailureCount& f : failures) {
-        const std::string cause = (f.errorNumber.empty() ? "-" : f.errorNumber) + "  " + f.step;
-        bars.emplace_back(cause.size() > 40 ? cause.substr(0, 40) : cause, f.week);
+        // The label cut to its first 40 characters, never inside one.
+        bars.emplace_back(ColumnText((f.errorNumber.empty() ? "-" : f.errorNumber) + "  " + f.step, 40), f.week);
         rows += "<tr>" + Cell(f.errorNumber) + Cell(f.step) +
-                Figure("fail-today-" + f.errorNumber + "-" + f.step, std::to_string(f.today)) +
-                Figure("fail-week-" + f.errorNumber + "-" + f.step, std::to_string(f.week)) + "</tr>";
+                Figure("fail-today-" + f.errorNumber, std::to_string(f.today)) +
+                Figure("fail-week-" + f.errorNumber, std::to_string(f.week)) + "</tr>";
     }
-    return "<div><h3>Failures by error number and step</h3>" +
+    return "<div><h3>Failures by error number</h3>" +
            CountBarChart(product + ": failed cycles of the last 7 days", bars) +
-           "<table><tr><th>Error number</th><th>Step</th><th>Today</th><th>7 days</th></tr>" + rows + "</table></div>";
+           "<table><tr><th>Error number</th><th>A failing step</th><th>Today</th><th>7 days</th></tr>" + rows +
+           "</table></div>";
 }
 
 std::string MeasurementSection(const std::string& product, const std::vector<MeasurementPoint>& points)

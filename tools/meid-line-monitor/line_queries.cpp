@@ -230,8 +230,10 @@ std::string HourYieldQuery(Dialect dialect, const std::string& product, const st
 
 std::string FailureQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    return "SELECT C_ErrCode, C_FailStep, COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
-           " WHERE C_End >= " + Time(dialect, since) + " AND C_Result <> 'PASS' GROUP BY C_ErrCode, C_FailStep";
+    // A failing step's text carries values ("Off current test (123 u) ErrCode=ES03"): the
+    // error number groups, one of its texts names it.
+    return "SELECT C_ErrCode, MIN(C_FailStep), COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
+           " WHERE C_End >= " + Time(dialect, since) + " AND C_Result <> 'PASS' GROUP BY C_ErrCode";
 }
 
 std::string MeasurementQuery(Dialect dialect, const std::string& product, int limit)
@@ -302,24 +304,26 @@ std::vector<StationYield> DayYields(const std::vector<HourYield>& hours, const R
 
 std::vector<FailureCount> FailuresOfRows(const ResultRows& today, const ResultRows& week)
 {
-    std::map<std::pair<std::string, std::string>, FailureCount> byCause;
-    for (const auto& row : week) {
-        FailureCount& f = byCause[{Cell(row, 0), Cell(row, 1)}];
-        f.week += Count(row, 2);
-    }
+    std::map<std::string, FailureCount> byNumber;
+    const auto note = [&](const auto& row) -> FailureCount& {
+        FailureCount& f = byNumber[Cell(row, 0)];
+        const std::string step = Cell(row, 1);
+        if (f.step.empty() || (!step.empty() && step < f.step)) f.step = step;
+        return f;
+    };
+    for (const auto& row : week) note(row).week += Count(row, 2);
     for (const auto& row : today) {
-        FailureCount& f = byCause[{Cell(row, 0), Cell(row, 1)}];
+        FailureCount& f = note(row);
         f.today += Count(row, 2);
         f.week = std::max(f.week, f.today); // the week's counts may be some minutes old
     }
     std::vector<FailureCount> failures;
-    for (auto& [cause, f] : byCause) {
-        f.errorNumber = cause.first;
-        f.step = cause.second;
+    for (auto& [number, f] : byNumber) {
+        f.errorNumber = number;
         failures.push_back(f);
     }
     std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) {
-        return std::tie(b.week, a.errorNumber, a.step) < std::tie(a.week, b.errorNumber, b.step);
+        return std::tie(b.week, a.errorNumber) < std::tie(a.week, b.errorNumber);
     });
     return failures;
 }

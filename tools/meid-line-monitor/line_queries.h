@@ -55,7 +55,8 @@ std::string StationYieldQuery(Dialect dialect, const std::string& product, const
 std::string UnitsQuery(Dialect dialect, const std::string& product, const std::tm& since);
 // The same per station and hour of the end ("YYYY-MM-DD HH" as the third column).
 std::string HourYieldQuery(Dialect dialect, const std::string& product, const std::tm& since);
-// Error number, failing step and number of the cycles that failed since then.
+// Error number, one of its failing steps and number of the cycles that failed since
+// then, per error number.
 std::string FailureQuery(Dialect dialect, const std::string& product, const std::tm& since);
 // Name, unit, time, value, low, high and result of the newest limit measurements.
 std::string MeasurementQuery(Dialect dialect, const std::string& product, int limit);
@@ -74,7 +75,7 @@ std::vector<HourYield> HourYieldsOfRows(const ResultRows& rows);
 // The yield per station of a day: its first cycles summed over its hours, its handsets as
 // UnitsQuery counted them.
 std::vector<StationYield> DayYields(const std::vector<HourYield>& hours, const ResultRows& units);
-// The failures of today's rows and the week's, together.
+// The failures of today's rows and the week's, together, one per error number.
 std::vector<FailureCount> FailuresOfRows(const ResultRows& today, const ResultRows& week);
 std::vector<MeasurementPoint> MeasurementsOfRows(const ResultRows& rows);
 std::vector<CycleRow> CyclesOfRows(const std::string& product, const ResultRows& rows);

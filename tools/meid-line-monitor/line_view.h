@@ -48,7 +48,7 @@ struct HourYield {
 
 struct FailureCount {
     std::string errorNumber;
-    std::string step;
+    std::string step; // one of the failing steps of the error number
     long long today = 0;
     long long week = 0;
 };

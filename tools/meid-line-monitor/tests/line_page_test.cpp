@@ -27,7 +27,9 @@ LineView HostileView()
     product.today = {{{evil, 1}, {4, 3, 4, 4}}};
     product.week = product.today;
     product.hours = {{{evil, 1}, "2026-03-02 09", {4, 3, 4, 4}}};
-    product.failures = {{evil, evil, 1, 2}};
+    std::string offCurrent;
+    for (int i = 0; i < 8; ++i) offCurrent += "关机电流测试";
+    product.failures = {{evil, evil, 1, 2}, {"ES03", offCurrent, 0, 3}};
     product.measurements = {{evil, evil, "2026-03-02 09:59:00", 1.5, 1.0, 2.0, true},
                             {evil, evil, evil, 2.5, 1.0, 2.0, false}};
     product.stations = {{{evil, 1}, "2026-03-02 09:59:00", 4}, {{"W2", 2}, "2026-03-02 09:50:00", 1}};
@@ -58,6 +60,12 @@ TEST(LinePage, ShowsTheFiguresOfTheView)
     };
     EXPECT_TRUE(has("pool-free", "10"));
     EXPECT_TRUE(has("pool-days", "5.0"));
+    EXPECT_TRUE(has("fail-week-ES03", "3"));
+    // A failure's label is its first 40 characters, never a part of one.
+    std::string label = "ES03  ";
+    for (int i = 0; i < 5; ++i) label += "关机电流测试";
+    label += "关机电流";
+    EXPECT_NE(page.find(">" + label + "</text>"), std::string::npos);
     EXPECT_TRUE(has("cycles-today-&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&quot;&amp;-W2-2", "1"));
     // A station ten minutes without a finished cycle is idle; one a minute ago runs.
     EXPECT_NE(page.find("data-idle=\"1\""), std::string::npos);

@@ -73,9 +73,18 @@ namespace {
 
 TEST(LineQueries, JoinTodaysFiguresToTheWeeksThatMayBeMinutesOld)
 {
-    const auto failures = FailuresOfRows({{"ES26", "Check SPC", "3"}, {"ES02", "Read SN", "1"}},
-                                         {{"ES26", "Check SPC", "5"}, {"ES07", "Power on", "2"}});
-    ASSERT_EQ(failures.size(), 3u);
+    // One failure per error number, named by one of its steps' texts, which carry values.
+    auto failures = FailuresOfRows(
+        {{"ES26", "Check SPC", "3"}, {"ES02", "Read SN", "1"}, {"ES03", "Off current test (140 u) ErrCode=ES03", "1"}},
+        {{"ES26", "Check SPC", "5"},
+         {"ES07", "Power on", "2"},
+         {"ES03", "Off current test (123 u) ErrCode=ES03", "2"}});
+    ASSERT_EQ(failures.size(), 4u);
+    EXPECT_EQ(failures[1].errorNumber, "ES03");
+    EXPECT_EQ(failures[1].step, "Off current test (123 u) ErrCode=ES03");
+    EXPECT_EQ(failures[1].week, 2);
+    EXPECT_EQ(failures[1].today, 1);
+    failures.erase(failures.begin() + 1);
     EXPECT_EQ(failures[0].errorNumber, "ES26");
     EXPECT_EQ(failures[0].today, 3);
     EXPECT_EQ(failures[0].week, 5);
