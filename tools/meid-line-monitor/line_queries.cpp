@@ -2,6 +2,7 @@
 #include "line_queries.h"
 
 #include "cycle_json.h"
+#include "cycle_statements.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,16 +10,15 @@
 
 namespace {
 
-std::string Table(Dialect dialect, const char* base, const std::string& product)
+std::string Cycles(Dialect dialect, const std::string& product)
 {
-    return QuoteIdentifier(dialect, std::string(base) + product);
+    return QuotedTable(dialect, SqlTable::kCycles, product);
 }
 
-// A date-time literal typed as one where the server would otherwise compare it as text.
-std::string Time(Dialect dialect, const std::tm& time)
+// The cycles c of product that ended since then.
+std::string CyclesSince(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    const std::string literal = DatetimeLiteral(dialect, time);
-    return dialect == Dialect::kPostgresql ? "CAST(" + literal + " AS timestamp)" : literal;
+    return " FROM " + Cycles(dialect, product) + " c WHERE c.C_End >= " + TypedDatetimeLiteral(dialect, since);
 }
 
 // The newest rows of a query: SQL Server's TOP, the others' LIMIT.
@@ -40,9 +40,6 @@ std::string HourOf(Dialect dialect, const std::string& column)
     return "CONVERT(varchar(13), " + column + ", 120)";
 }
 
-// The handset of a cycle c: its serial number, or the cycle itself when it has none.
-const char* const kUnit = "CASE WHEN c.C_SN IS NULL OR c.C_SN = '' THEN c.C_ID ELSE c.C_SN END";
-
 // The handsets among the cycles c of range, and those of them that passed once, counted per
 // group of groupBy (columns g0, g1, ..., n, p, and withActivity the last end and number of
 // cycles). PostgreSQL and SQL Server sort the rows of each group for a COUNT(DISTINCT), but
@@ -58,7 +55,7 @@ std::string UnitCounts(Dialect dialect, const std::string& range, const std::vec
         named += groupBy[i] + " AS " + g + ", ";
         outer += (i > 0 ? ", " : "") + g;
     }
-    const std::string unit = kUnit;
+    const std::string unit = HandsetOfCycle("c");
     const std::string pass = "c.C_Result = 'PASS'";
     const std::string activity = withActivity ? ", MAX(c.C_End) AS e, COUNT(*) AS k" : "";
     if (dialect == Dialect::kSqlite)
@@ -76,7 +73,6 @@ std::string UnitCounts(Dialect dialect, const std::string& range, const std::vec
 std::string YieldQuery(Dialect dialect, const std::string& product, const std::tm& since,
                        const std::vector<std::string>& groupBy)
 {
-    const std::string table = Table(dialect, "Cycles_", product);
     const std::string pass = "c.C_Result = 'PASS'";
     std::string groups, named, outer, on;
     for (std::size_t i = 0; i < groupBy.size(); ++i) {
@@ -88,13 +84,10 @@ std::string YieldQuery(Dialect dialect, const std::string& product, const std::t
         on += (i > 0 ? " AND " : "") + std::string("COALESCE(CAST(f.") + g +
               " AS varchar(255)), '') = COALESCE(CAST(u." + g + " AS varchar(255)), '')";
     }
-    const std::string range = " FROM " + table + " c WHERE c.C_End >= " + Time(dialect, since);
+    const std::string range = CyclesSince(dialect, product, since);
     const std::string units = UnitCounts(dialect, range, groupBy);
     const std::string first = "SELECT " + named + "COUNT(*) AS n, SUM(CASE WHEN " + pass + " THEN 1 ELSE 0 END) AS p" +
-                              range + " AND NOT EXISTS (SELECT 1 FROM " + table +
-                              " e WHERE e.C_SN = c.C_SN AND c.C_SN <> '' AND (e.C_StartMs < c.C_StartMs OR "
-                              "(e.C_StartMs = c.C_StartMs AND e.C_ID < c.C_ID))) GROUP BY " +
-                              groups;
+                              range + " AND " + FirstCycleCondition(dialect, product, "c") + " GROUP BY " + groups;
     return "SELECT " + outer + "COALESCE(f.n, 0), COALESCE(f.p, 0), u.n, u.p FROM (" + units + ") u LEFT JOIN (" +
            first + ") f ON " + on;
 }
@@ -177,14 +170,14 @@ std::string TableListQuery(Dialect dialect)
 std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tables)
 {
     std::map<std::string, ProductTables> products;
-    const std::pair<const char*, bool ProductTables::*> kinds[] = {
-        {"MEIDBlock_", &ProductTables::pool},
-        {"Cycles_", &ProductTables::cycles},
-        {"Measurements_", &ProductTables::measurements},
+    const std::pair<SqlTable, bool ProductTables::*> kinds[] = {
+        {SqlTable::kPool, &ProductTables::pool},
+        {SqlTable::kCycles, &ProductTables::cycles},
+        {SqlTable::kMeasurements, &ProductTables::measurements},
     };
     for (const std::string& table : tables)
-        for (const auto& [prefix, flag] : kinds) {
-            const std::string p = prefix;
+        for (const auto& [kind, flag] : kinds) {
+            const std::string p = TableName(kind, "");
             if (table.size() <= p.size() || table.compare(0, p.size(), p) != 0) continue;
             ProductTables& product = products[table.substr(p.size())];
             product.name = table.substr(p.size());
@@ -198,17 +191,19 @@ std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tabl
 
 std::string PoolQuery(Dialect dialect, const std::string& product, const std::optional<std::tm>& producedSince)
 {
-    const std::string from = "(SELECT COUNT(*) FROM " + Table(dialect, "MEIDBlock_", product);
-    const std::string of = " WHERE M_Project = " + TextLiteral(product) + " AND M_MEIDStat = ";
+    // The product's rows only, as the stations claim them.
+    const std::string of = "(SELECT COUNT(*) FROM " + QuotedTable(dialect, SqlTable::kPool, product) +
+                           " WHERE M_Project = " + TextLiteral(product);
+    const auto with = [&](PoolStatus status) { return of + " AND " + PoolStatusIs(status) + "), "; };
     const std::string produced =
         producedSince ? ", (" + ProducedSinceQuery(dialect, product, *producedSince) + ")" : "";
-    return "SELECT " + from + of + "0), " + from + of + "1), " + from + of + "9), " + from + ")" + produced;
+    return "SELECT " + with(kPoolFree) + with(kPoolTaken) + with(kPoolInUse) + of + ")" + produced;
 }
 
 std::string ProducedSinceQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    return "SELECT COUNT(DISTINCT C_MEID) FROM " + Table(dialect, "Cycles_", product) +
-           " WHERE C_End >= " + Time(dialect, since) + " AND C_Result = 'PASS' AND C_MEID <> ''";
+    return "SELECT COUNT(DISTINCT c.C_MEID)" + CyclesSince(dialect, product, since) +
+           " AND c.C_Result = 'PASS' AND c.C_MEID <> ''";
 }
 
 std::string StationYieldQuery(Dialect dialect, const std::string& product, const std::tm& since)
@@ -218,9 +213,7 @@ std::string StationYieldQuery(Dialect dialect, const std::string& product, const
 
 std::string UnitsQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    return UnitCounts(dialect,
-                      " FROM " + Table(dialect, "Cycles_", product) + " c WHERE c.C_End >= " + Time(dialect, since),
-                      {"c.C_Workstation", "c.C_Station"}, true);
+    return UnitCounts(dialect, CyclesSince(dialect, product, since), {"c.C_Workstation", "c.C_Station"}, true);
 }
 
 std::string HourYieldQuery(Dialect dialect, const std::string& product, const std::tm& since)
@@ -232,27 +225,28 @@ std::string FailureQuery(Dialect dialect, const std::string& product, const std:
 {
     // A failing step's text carries values ("Off current test (123 u) ErrCode=ES03"): the
     // error number groups, one of its texts names it.
-    return "SELECT C_ErrCode, MIN(C_FailStep), COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
-           " WHERE C_End >= " + Time(dialect, since) + " AND C_Result <> 'PASS' GROUP BY C_ErrCode";
+    return "SELECT c.C_ErrCode, MIN(c.C_FailStep), COUNT(*)" + CyclesSince(dialect, product, since) +
+           " AND c.C_Result <> 'PASS' GROUP BY c.C_ErrCode";
 }
 
 std::string MeasurementQuery(Dialect dialect, const std::string& product, int limit)
 {
     return Newest(dialect, "X_Name, X_Unit, X_Datetime, X_Value, X_Low, X_High, X_Result",
-                  " FROM " + Table(dialect, "Measurements_", product) + " ORDER BY X_Datetime DESC, X_Cycle, X_Step",
+                  " FROM " + QuotedTable(dialect, SqlTable::kMeasurements, product) +
+                      " ORDER BY X_Datetime DESC, X_Cycle, X_Step",
                   limit);
 }
 
 std::string LastCyclesQuery(Dialect dialect, const std::string& product, int limit)
 {
     return Newest(dialect, "C_End, C_Workstation, C_Station, C_SN, C_MEID, C_Result, C_FailStep, C_ErrCode",
-                  " FROM " + Table(dialect, "Cycles_", product) + " ORDER BY C_End DESC, C_StartMs DESC, C_ID", limit);
+                  " FROM " + Cycles(dialect, product) + " ORDER BY C_End DESC, C_StartMs DESC, C_ID", limit);
 }
 
 std::string StationActivityQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    return "SELECT C_Workstation, C_Station, MAX(C_End), COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
-           " WHERE C_End >= " + Time(dialect, since) + " GROUP BY C_Workstation, C_Station";
+    return "SELECT c.C_Workstation, c.C_Station, MAX(c.C_End), COUNT(*)" + CyclesSince(dialect, product, since) +
+           " GROUP BY c.C_Workstation, c.C_Station";
 }
 
 PoolFigures PoolOfRows(const ResultRows& rows)

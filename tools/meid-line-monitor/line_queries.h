@@ -40,7 +40,8 @@ struct ProductTables {
 };
 std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tables);
 
-// One row: the free, taken and in-use MEIDs of the pool and all its rows, each counted
+// One row: the free, taken and in-use MEIDs of the product's pool rows (M_Project, as the
+// stations claim them) and all of those rows, each counted
 // through the pool's index of statuses (a count of the produced ones would read most of
 // the pool's index; they are the rest), and with producedSince ProducedSinceQuery's count.
 std::string PoolQuery(Dialect dialect, const std::string& product, const std::optional<std::tm>& producedSince);

@@ -31,6 +31,13 @@ TEST(LineQueries, QuoteTheProductAndLimitTheNewestRowsPerDialect)
     EXPECT_NE(StationYieldQuery(Dialect::kPostgresql, "A", since).find("CAST('2026-01-01 00:00:00' AS timestamp)"),
               std::string::npos);
     EXPECT_NE(StationYieldQuery(Dialect::kSqlServer, "A", since).find("'2026-01-01T00:00:00'"), std::string::npos);
+    // The pool's four counts, its total too, of the product's rows only (the produced are the rest).
+    const std::string pool = PoolQuery(Dialect::kSqlite, "A", std::nullopt);
+    std::size_t ofProduct = 0;
+    for (std::size_t at = pool.find("M_Project = 'A'"); at != std::string::npos;
+         at = pool.find("M_Project = 'A'", at + 1))
+        ++ofProduct;
+    EXPECT_EQ(ofProduct, 4u) << pool;
 }
 
 TEST(LineQueries, ReadCountsInAnyFormAndNothingElse)
