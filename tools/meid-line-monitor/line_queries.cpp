@@ -372,10 +372,7 @@ LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& ru
     current.tm_isdst = -1;
     const std::time_t nowSeconds = std::mktime(&current);
     const std::string weekStart = IsoTime(times.weekStart);
-    if (cache.weekStart != weekStart || std::difftime(nowSeconds, cache.readAt) >= maxAgeSeconds ||
-        std::difftime(nowSeconds, cache.readAt) < 0) {
-        cache = {nowSeconds, weekStart, {}};
-    }
+    if (cache.weekStart != weekStart) cache = {weekStart, {}};
     ResultRows rows;
     if (!query(TableListQuery(dialect), 1, rows)) return view;
     std::vector<std::string> tables;
@@ -388,16 +385,23 @@ LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& ru
             product.pool = PoolOfRows(rows);
         product.hasCycles = tablesOf.cycles;
         if (tablesOf.cycles) {
-            const bool readWeek = cache.products.count(product.name) == 0;
-            WeekRows& week = cache.products[product.name];
-            if (readWeek) {
-                query(StationYieldQuery(dialect, product.name, times.weekStart), 6, week.yields);
-                query(FailureQuery(dialect, product.name, times.weekStart), 3, week.failures);
-                query(StationActivityQuery(dialect, product.name, times.weekStart), 4, week.stations);
+            const auto kept = cache.products.find(product.name);
+            const double age = kept == cache.products.end() ? -1 : std::difftime(nowSeconds, kept->second.readAt);
+            WeekRows read;
+            const WeekRows* week = &read;
+            if (age >= 0 && age < maxAgeSeconds) {
+                week = &kept->second;
+            } else {
+                read.readAt = nowSeconds;
+                bool whole = query(StationYieldQuery(dialect, product.name, times.weekStart), 6, read.yields);
+                whole = query(FailureQuery(dialect, product.name, times.weekStart), 3, read.failures) && whole;
+                whole = query(StationActivityQuery(dialect, product.name, times.weekStart), 4, read.stations) && whole;
+                if (whole) week = &(cache.products[product.name] = std::move(read));
+                else cache.products.erase(product.name);
             }
-            product.week = StationYieldsOfRows(week.yields);
+            product.week = StationYieldsOfRows(week->yields);
             std::tm readAt{};
-            localtime_r(&cache.readAt, &readAt);
+            localtime_r(&week->readAt, &readAt);
             product.weekAsOf = IsoTime(readAt);
             // Today's first cycles are the sums of its hours'; its handsets are counted once.
             if (query(HourYieldQuery(dialect, product.name, times.midnight), 7, rows))
@@ -408,9 +412,9 @@ LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& ru
                 product.today = DayYields(product.hours, rows);
                 for (const auto& row : rows) today.push_back({Cell(row, 0), Cell(row, 1), Cell(row, 4), Cell(row, 5)});
             }
-            product.stations = ActivityOfRows(today, week.stations);
+            product.stations = ActivityOfRows(today, week->stations);
             query(FailureQuery(dialect, product.name, times.midnight), 3, today);
-            product.failures = FailuresOfRows(today, week.failures);
+            product.failures = FailuresOfRows(today, week->failures);
             if (query(LastCyclesQuery(dialect, product.name, kLastCycles), 8, rows))
                 for (CycleRow& cycle : CyclesOfRows(product.name, rows)) view.lastCycles.push_back(std::move(cycle));
         }
@@ -418,7 +422,6 @@ LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& ru
             product.measurements = MeasurementsOfRows(rows);
         view.products.push_back(std::move(product));
     }
-    if (!view.error.empty()) cache.products.clear(); // read whole again next time
     std::stable_sort(view.lastCycles.begin(), view.lastCycles.end(),
                      [](const CycleRow& a, const CycleRow& b) { return a.end > b.end; });
     if (view.lastCycles.size() > static_cast<std::size_t>(kLastCycles)) view.lastCycles.resize(kLastCycles);

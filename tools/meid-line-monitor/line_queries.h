@@ -89,17 +89,18 @@ using QueryRunner = std::function<bool(const std::string& query, int columns, Re
 // The rows of the figures of the last seven days, which take the longest to count: read
 // again once they are maxAgeSeconds old or the week has moved on, kept between pages.
 struct WeekRows {
+    std::time_t readAt = 0;
     ResultRows yields;
     ResultRows failures;
     ResultRows stations;
 };
 struct WeekCache {
-    std::time_t readAt = 0;
     std::string weekStart;
-    std::map<std::string, WeekRows> products;
+    std::map<std::string, WeekRows> products; // those read whole, by product
 };
 
 // Every figure of the page at now, through run; today's are counted anew, the week's come
 // from cache while fresh. A failed query leaves its figures out and its cause in the
-// view's error (and the week's rows are read again at the next page).
+// view's error (and a product whose week's rows were not all read reads them again at the
+// next page).
 LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& run, WeekCache& cache, int maxAgeSeconds);

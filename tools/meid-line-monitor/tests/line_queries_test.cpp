@@ -138,3 +138,45 @@ TEST(LineQueries, CountTheWeekAgainOnceItIsOld)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LineQueries, AFailedQueryCountsTheWeekOfItsProductAloneAgain)
+{
+    bool failing = true;
+    std::vector<std::string> asked;
+    const QueryRunner run = [&](const std::string& query, int, ResultRows& rows, std::string& why) {
+        asked.push_back(query);
+        rows.clear();
+        if (query.find("sqlite_master") != std::string::npos) rows = {{"Cycles_A"}, {"Cycles_B"}};
+        // The week's failures of B, once.
+        if (failing && query.find("\"Cycles_B\"") != std::string::npos &&
+            query.find("C_ErrCode") != std::string::npos && query.find("'2026-02-24 00:00:00'") != std::string::npos) {
+            failing = false;
+            why = "lost";
+            return false;
+        }
+        return true;
+    };
+    const auto weekQueriesOf = [&](const std::string& product) {
+        std::size_t n = 0;
+        for (const std::string& q : asked)
+            n += q.find("'2026-02-24 00:00:00'") != std::string::npos &&
+                 q.find("\"Cycles_" + product + "\"") != std::string::npos;
+        return n;
+    };
+    std::tm now = *DatabaseTime("2026-03-02 10:00:00");
+    WeekCache cache;
+    EXPECT_EQ(ReadLineView(Dialect::kSqlite, now, run, cache, 300).error, "lost");
+    asked.clear();
+    now.tm_min = 1;
+    const LineView view = ReadLineView(Dialect::kSqlite, now, run, cache, 300);
+    EXPECT_EQ(view.error, "");
+    EXPECT_EQ(weekQueriesOf("A"), 0u);
+    EXPECT_EQ(weekQueriesOf("B"), 3u);
+    ASSERT_EQ(view.products.size(), 2u);
+    EXPECT_EQ(view.products[0].weekAsOf, "2026-03-02 10:00:00");
+    EXPECT_EQ(view.products[1].weekAsOf, "2026-03-02 10:01:00");
+}
+
+} // namespace
