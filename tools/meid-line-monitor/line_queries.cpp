@@ -3,6 +3,7 @@
 
 #include "cycle_json.h"
 #include "cycle_statements.h"
+#include "product_name.h"
 
 #include <algorithm>
 #include <charconv>
@@ -179,8 +180,11 @@ std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tabl
         for (const auto& [kind, flag] : kinds) {
             const std::string p = TableName(kind, "");
             if (table.size() <= p.size() || table.compare(0, p.size(), p) != 0) continue;
-            ProductTables& product = products[table.substr(p.size())];
-            product.name = table.substr(p.size());
+            // A table whose name holds no product's name is another program's.
+            const std::string name = table.substr(p.size());
+            if (!ProductNameProblem(name).empty()) continue;
+            ProductTables& product = products[name];
+            product.name = name;
             product.*flag = true;
         }
     std::vector<ProductTables> list;

@@ -31,7 +31,8 @@ PageTimes TimesOf(const std::tm& now);
 // The names of the user tables of the database: one column.
 std::string TableListQuery(Dialect dialect);
 // The products among table names: those of a pool table MEIDBlock_<product> or a cycle
-// table Cycles_<product> (with its Measurements_<product>), in name order.
+// table Cycles_<product> (with its Measurements_<product>) whose name keeps the rule of
+// product names, in name order.
 struct ProductTables {
     std::string name;
     bool pool = false;

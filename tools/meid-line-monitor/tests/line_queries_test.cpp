@@ -10,7 +10,8 @@ namespace {
 TEST(LineQueries, FindsTheProductsOfThePoolAndCycleTables)
 {
     const auto products = ProductsOfTables({"Project_A", "MEIDBlock_A", "Cycles_A", "Measurements_A", "Cycles_B",
-                                            "MEIDBlock_", "WorkOrders", "Measurements_C"});
+                                            "MEIDBlock_", "WorkOrders", "Measurements_C", "Cycles_old copy",
+                                            "MEIDBlock_" + std::string(32, 'L'), "Cycles_..", "Cycles_x/y"});
     ASSERT_EQ(products.size(), 2u);
     EXPECT_EQ(products[0].name, "A");
     EXPECT_TRUE(products[0].pool && products[0].cycles && products[0].measurements);
