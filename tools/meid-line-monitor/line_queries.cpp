@@ -150,9 +150,11 @@ PageTimes TimesOf(const std::tm& now)
     std::tm week = times.midnight;
     week.tm_mday -= 6;
     times.weekStart = normal(week);
-    std::tm dayAgo = now;
-    dayAgo.tm_mday -= 1;
-    times.dayAgo = normal(dayAgo);
+    // 86,400 s back, which is not the same time of yesterday across a change of daylight time.
+    std::tm current = now;
+    current.tm_isdst = -1;
+    const std::time_t dayAgo = std::mktime(&current) - 24 * 60 * 60;
+    localtime_r(&dayAgo, &times.dayAgo);
     return times;
 }
 

@@ -97,9 +97,18 @@ TEST(LinePage, ReadsTheTimesServersDeliver)
                              "+026-03-02 09:05:07", "2026-03-02 09:05:07.0x"})
         EXPECT_FALSE(DatabaseTime(text)) << text;
     const std::tm now = At("2026-03-02 10:00:00");
-    EXPECT_FALSE(StationIdle("2026-03-02 09:50:01", now));
-    EXPECT_TRUE(StationIdle("2026-03-02 09:50:00", now));
-    EXPECT_TRUE(StationIdle("garbage", now));
+    const struct {
+        const char* lastEnd;
+        StationState state;
+    } states[] = {
+        {"2026-03-02 09:50:01", StationState::kRunning},
+        {"2026-03-02 09:50:00", StationState::kIdle},
+        {"garbage", StationState::kIdle},
+        {"2026-03-02 10:05:00", StationState::kRunning},
+        {"2026-03-02 10:05:01", StationState::kClockAhead},
+        {"2026-03-03 09:00:00", StationState::kClockAhead},
+    };
+    for (const auto& c : states) EXPECT_EQ(StationStateAt(c.lastEnd, now), c.state) << c.lastEnd;
 }
 
 TEST(SvgCharts, DrawLimitLinesAndEveryPoint)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 TEST(LineQueries, FindsTheProductsOfThePoolAndCycleTables)
@@ -73,6 +75,22 @@ TEST(LineQueries, CountTheWeekFromMidnightSixDaysBack)
     EXPECT_EQ(times.weekStart.tm_mday, 25);
     EXPECT_EQ(times.dayAgo.tm_mday, 2);
     EXPECT_EQ(times.dayAgo.tm_hour, 15);
+
+    // The day daylight time began was 23 hours long: 24 hours back from it lie an hour
+    // earlier in the day before.
+    const char* zone = std::getenv("TZ");
+    const std::string before = zone != nullptr ? zone : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    now.tm_mday = 29; // Sunday 29 March 2026, when daylight time began at 2:00
+    now.tm_hour = 10;
+    now.tm_min = 0;
+    const PageTimes spring = TimesOf(now);
+    if (zone != nullptr) setenv("TZ", before.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    EXPECT_EQ(spring.dayAgo.tm_mday, 28);
+    EXPECT_EQ(spring.dayAgo.tm_hour, 9);
 }
 
 } // namespace
