@@ -3,6 +3,7 @@
 #include "line_page.h"
 #include "monitor_database.h"
 #include "monitor_options.h"
+#include "request_host.h"
 #include "simulator_signals.h"
 
 #include <QCoreApplication>
@@ -68,6 +69,32 @@ QHttpServerResponse PageResponse(const MonitorLogin& login, int refreshSeconds, 
     return response;
 }
 
+std::string HostAndPort(const std::string& host, int port)
+{
+    return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+// Whether the request names this server in its one Host header (request_host.h).
+bool Answered(const QHttpServerRequest& request, const std::string& listenHost, int port)
+{
+    int hosts = 0;
+    std::string host;
+    for (const auto& [name, value] : request.headers())
+        if (name.compare("Host", Qt::CaseInsensitive) == 0) {
+            ++hosts;
+            host = value.trimmed().toStdString();
+        }
+    return hosts == 1 && HostAnswered(listenHost, port, host);
+}
+
+QHttpServerResponse MisdirectedResponse(const std::string& listenHost, int port)
+{
+    const std::string why = "This monitor answers only requests for http://" + HostAndPort(listenHost, port) +
+                            "/ or http://localhost:" + std::to_string(port) + "/ (the request names another server).\n";
+    return QHttpServerResponse("text/plain; charset=utf-8", QByteArray::fromStdString(why),
+                               QHttpServerResponse::StatusCode::MisdirectedRequest);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,8 +135,11 @@ int main(int argc, char** argv)
     QHttpServer server;
     const int refresh = options->refreshSeconds;
     WeekCache week;
-    server.route("/", QHttpServerRequest::Method::Get,
-                 [&login, refresh, &week](const QHttpServerRequest&) { return PageResponse(login, refresh, week); });
+    int port = options->port; // the one listened on, once known
+    server.route("/", QHttpServerRequest::Method::Get, [&](const QHttpServerRequest& request) {
+        if (!Answered(request, options->host, port)) return MisdirectedResponse(options->host, port);
+        return PageResponse(login, refresh, week);
+    });
     auto* tcp = new QTcpServer(&app);
     if (!tcp->listen(address, static_cast<quint16>(options->port))) {
         std::fprintf(stderr,
@@ -119,14 +149,14 @@ int main(int argc, char** argv)
         return 1;
     }
     server.bind(tcp);
+    port = tcp->serverPort();
     if (!IsLoopback(options->host))
         std::fprintf(stderr,
                      "meid-line-monitor: serving every host that reaches %s: the page shows the line's "
                      "figures to anyone on that network\n",
                      options->host.c_str());
-    std::printf("meid-line-monitor: serving http://%s%s%s:%d/ from %s\n",
-                options->host.find(':') != std::string::npos ? "[" : "", options->host.c_str(),
-                options->host.find(':') != std::string::npos ? "]" : "", tcp->serverPort(), options->server.c_str());
+    std::printf("meid-line-monitor: serving http://%s/ from %s\n", HostAndPort(options->host, port).c_str(),
+                options->server.c_str());
     std::fflush(stdout);
 
     std::thread waiter([&stop, &app] {
