@@ -218,7 +218,7 @@ bool Bench(const Target& t, const std::string& folder)
             MonitorDialect(), local,
             [&](const std::string& q, int columns, ResultRows& rows, std::string& why) {
                 const auto started = Clock::now();
-                const bool ran = RunMonitorQuery(t.login, q, columns, rows, why);
+                const bool ran = RunMonitorQuery(q, columns, rows, why);
                 each.emplace_back(Milliseconds(started), q);
                 return ran;
             },

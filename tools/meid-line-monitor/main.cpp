@@ -12,6 +12,7 @@
 #include <QHttpServerResponse>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -44,20 +45,16 @@ bool ReadPassword(const MonitorOptions& options, std::string& password)
                      options.passwordFile.c_str());
         return false;
     }
+    password.reserve(1024); // read without a copy left behind by the string's growth
     std::getline(in, password);
     if (!password.empty() && password.back() == '\r') password.pop_back(); // a file with Windows line ends
     return true;
 }
 
-QHttpServerResponse PageResponse(const MonitorLogin& login, int refreshSeconds, WeekCache& week)
+QHttpServerResponse PageResponse(int refreshSeconds, WeekCache& week)
 {
     const std::tm now = LocalNow();
-    const LineView view = ReadLineView(
-        MonitorDialect(), now,
-        [&](const std::string& query, int columns, ResultRows& rows, std::string& why) {
-            return RunMonitorQuery(login, query, columns, rows, why);
-        },
-        week, kWeekSeconds);
+    const LineView view = ReadLineView(MonitorDialect(), now, RunMonitorQuery, week, kWeekSeconds);
     const std::string page = view.products.empty() && !view.error.empty()
                                  ? ErrorPage("The database cannot be read now: " + view.error, now, refreshSeconds)
                                  : LinePage(view, refreshSeconds);
@@ -128,7 +125,11 @@ int main(int argc, char** argv)
     // Qt took the locale of the environment; the ODBC drivers write numbers in its form
     // (psqlODBC a decimal comma under de_DE), which the page's figures read with a point.
     std::setlocale(LC_NUMERIC, "C");
-    if (std::string refused = ConnectMonitor(login); !refused.empty()) {
+    const std::string refused = ConnectMonitor(login);
+    // The library keeps the login to open a lost connection again, in memory of its own.
+    std::fill(login.password.begin(), login.password.end(), '\0');
+    login.password.clear();
+    if (!refused.empty()) {
         std::fprintf(stderr, "meid-line-monitor: %s\n", refused.c_str());
         return 1;
     }
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
     int port = options->port; // the one listened on, once known
     server.route("/", QHttpServerRequest::Method::Get, [&](const QHttpServerRequest& request) {
         if (!Answered(request, options->host, port)) return MisdirectedResponse(options->host, port);
-        return PageResponse(login, refresh, week);
+        return PageResponse(refresh, week);
     });
     auto* tcp = new QTcpServer(&app);
     if (!tcp->listen(address, static_cast<quint16>(options->port))) {

@@ -84,8 +84,8 @@ TEST(MonitorProgram, AnswersEachCommandLineWithItsStatusAndWords)
     fs::remove_all(folder);
 }
 
-// The status line of a GET / with host in its Host header.
-std::string StatusOf(int port, const std::string& host)
+// The reply to a GET / with host in its Host header, up to its end.
+std::string Get(int port, const std::string& host)
 {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -94,52 +94,95 @@ std::string StatusOf(int port, const std::string& host)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string reply;
     if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request = "GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+        const std::string request = "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
         if (write(s, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
-            char buffer[4096];
-            for (ssize_t n; reply.find("\r\n\r\n") == std::string::npos && (n = read(s, buffer, sizeof buffer)) > 0;)
+            // The head, then as many bytes as it says the body holds.
+            char buffer[65536];
+            std::size_t wanted = std::string::npos;
+            for (ssize_t n; reply.size() < wanted && (n = read(s, buffer, sizeof buffer)) > 0;) {
                 reply.append(buffer, static_cast<std::size_t>(n));
+                const std::size_t head = reply.find("\r\n\r\n");
+                const std::size_t length = reply.find("\r\nContent-Length: ");
+                if (head != std::string::npos && length != std::string::npos && length < head)
+                    wanted = head + 4 + std::stoul(reply.substr(length + 18));
+            }
         }
     }
     close(s);
+    return reply;
+}
+
+std::string StatusOf(const std::string& reply)
+{
     return reply.substr(0, reply.find("\r\n"));
 }
 
+// The monitor on an empty SQLite database of its own, on any free loopback port.
+class ServingMonitor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(folder_);
+        std::ofstream{database_};
+        const fs::path output = folder_ / "out";
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (freopen(output.c_str(), "w", stdout) == nullptr) _exit(127);
+            execl(MONITOR_PROGRAM, MONITOR_PROGRAM, "--server", ("sqlite:" + database_.string()).c_str(), "--listen",
+                  "127.0.0.1:0", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && port_ == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::ifstream in(output);
+            std::string line;
+            std::getline(in, line);
+            if (const std::size_t at = line.find("http://127.0.0.1:"); at != std::string::npos)
+                port_ = std::atoi(line.c_str() + at + 17);
+        }
+        ASSERT_GT(port_, 0);
+        self_ = "127.0.0.1:" + std::to_string(port_);
+    }
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        fs::remove_all(folder_);
+    }
+
+    const fs::path folder_ = fs::temp_directory_path() / ("monitor-serving-" + std::to_string(getpid()));
+    const fs::path database_ = folder_ / "line.db";
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string self_;
+};
+
 // A page of another site, its name resolved to 127.0.0.1, has the browser ask the monitor:
 // refused, as the monitor's own names are answered.
-TEST(MonitorProgram, AnswersOnlyRequestsThatNameItsLoopbackAddress)
+TEST_F(ServingMonitor, AnswersOnlyRequestsThatNameItsLoopbackAddress)
 {
-    const fs::path folder = fs::temp_directory_path() / ("monitor-host-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    const fs::path database = folder / "line.db";
-    std::ofstream{database};
-    const fs::path output = folder / "out";
-    const pid_t monitor = fork();
-    if (monitor == 0) {
-        freopen(output.c_str(), "w", stdout);
-        execl(MONITOR_PROGRAM, MONITOR_PROGRAM, "--server", ("sqlite:" + database.string()).c_str(), "--listen",
-              "127.0.0.1:0", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int port = 0;
-    for (int i = 0; i < 200 && port == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(output);
-        std::string line;
-        std::getline(in, line);
-        if (const std::size_t at = line.find("http://127.0.0.1:"); at != std::string::npos)
-            port = std::atoi(line.c_str() + at + 17);
-    }
-    ASSERT_GT(port, 0);
-    const std::string self = ":" + std::to_string(port);
-    EXPECT_EQ(StatusOf(port, "127.0.0.1" + self), "HTTP/1.1 200 OK");
-    EXPECT_EQ(StatusOf(port, "localhost" + self), "HTTP/1.1 200 OK");
-    EXPECT_EQ(StatusOf(port, "rebound.example" + self), "HTTP/1.1 421 Misdirected Request");
-    kill(monitor, SIGTERM);
-    int status = 0;
-    waitpid(monitor, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    fs::remove_all(folder);
+    EXPECT_EQ(StatusOf(Get(port_, self_)), "HTTP/1.1 200 OK");
+    EXPECT_EQ(StatusOf(Get(port_, "localhost:" + std::to_string(port_))), "HTTP/1.1 200 OK");
+    const std::string refused = Get(port_, "rebound.example:" + std::to_string(port_));
+    EXPECT_EQ(StatusOf(refused), "HTTP/1.1 421 Misdirected Request");
+    EXPECT_EQ(refused.find("MEID line"), std::string::npos);
+}
+
+// The database file replaced under the running monitor: the page says so rather than
+// showing another file's figures, as the library refuses such a file to every program.
+TEST_F(ServingMonitor, SaysTheDatabaseFileWasReplaced)
+{
+    ASSERT_NE(Get(port_, self_).find("no product"), std::string::npos);
+    const fs::path other = folder_ / "other.db";
+    std::ofstream{other};
+    fs::rename(other, database_);
+    const std::string page = Get(port_, self_);
+    EXPECT_NE(page.find("The database file " + database_.string() + " was deleted or replaced"), std::string::npos)
+        << page;
 }
 
 } // namespace
