@@ -133,7 +133,7 @@ std::size_t GetPage(int port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string reply;
     if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
         if (write(s, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
             char buffer[65536];
             std::size_t wanted = std::string::npos;
@@ -218,7 +218,7 @@ bool Bench(const Target& t, const std::string& folder)
             MonitorDialect(), local,
             [&](const std::string& q, int columns, ResultRows& rows, std::string& why) {
                 const auto started = Clock::now();
-                const bool ran = RunMonitorQuery(t.login, q, columns, rows, why);
+                const bool ran = RunMonitorQuery(q, columns, rows, why);
                 each.emplace_back(Milliseconds(started), q);
                 return ran;
             },

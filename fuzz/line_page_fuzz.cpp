@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     view.now = *DatabaseTime("2026-03-02 10:00:00");
     for (const std::string& part : parts) {
         if (const auto time = DatabaseTime(part)) Check(time->tm_mon >= 0 && time->tm_mon < 12);
-        StationIdle(part, view.now);
+        StationStateAt(part, view.now);
     }
     ProductView product;
     product.name = parts.front();

@@ -45,3 +45,9 @@ std::string DatetimeMarker(Dialect dialect)
 {
     return dialect == Dialect::kPostgresql ? "CAST(? AS timestamp)" : "?";
 }
+
+std::string TypedDatetimeLiteral(Dialect dialect, const std::tm& time)
+{
+    const std::string literal = DatetimeLiteral(dialect, time);
+    return dialect == Dialect::kPostgresql ? "CAST(" + literal + " AS timestamp)" : literal;
+}

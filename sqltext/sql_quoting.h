@@ -40,3 +40,7 @@ std::string DatetimeText(Dialect dialect, const std::tm& time);
 // type, which reads the ISO form one way whatever its DateStyle; the others take it as
 // the column's.
 std::string DatetimeMarker(Dialect dialect);
+
+// DatetimeLiteral typed as a date and time in the same way, where a SELECT list would
+// leave it text.
+std::string TypedDatetimeLiteral(Dialect dialect, const std::tm& time);

@@ -73,13 +73,6 @@ std::optional<std::string> NumberText(double value)
     return std::string(text, end);
 }
 
-// A date-time literal typed as one where a SELECT list would leave it text.
-std::string TimeLiteral(Dialect dialect, const std::tm& time)
-{
-    const std::string literal = DatetimeLiteral(dialect, time);
-    return dialect == Dialect::kPostgresql ? "CAST(" + literal + " AS timestamp)" : literal;
-}
-
 // The marker of a value of column c, typed where a SELECT list would leave it text (the
 // others take the column's type on insert and in a comparison with the column).
 std::string Marker(Dialect dialect, const Column& c)
@@ -197,15 +190,28 @@ std::vector<ValuedStatement> CycleRowStatements(Dialect dialect, const CycleReco
     return statements;
 }
 
+std::string HandsetOfCycle(const std::string& cycle)
+{
+    const std::string c = cycle + ".";
+    return "CASE WHEN " + c + "C_SN IS NULL OR " + c + "C_SN = '' THEN " + c + "C_ID ELSE " + c + "C_SN END";
+}
+
+std::string FirstCycleCondition(Dialect dialect, const std::string& product, const std::string& cycle)
+{
+    const std::string c = cycle + ".";
+    // An anti-join over the index of each handset's cycles in their order.
+    return "NOT EXISTS (SELECT 1 FROM " + QuotedTable(dialect, SqlTable::kCycles, product) + " e WHERE e.C_SN = " + c +
+           "C_SN AND " + c + "C_SN <> '' AND (e.C_StartMs < " + c + "C_StartMs OR (e.C_StartMs = " + c +
+           "C_StartMs AND e.C_ID < " + c + "C_ID)))";
+}
+
 std::string DayYieldCondition(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    const std::string table = QuotedTable(dialect, SqlTable::kCycles, product);
-    const std::string unit = "CASE WHEN C_SN IS NULL OR C_SN = '' THEN C_ID ELSE C_SN END";
+    const std::string unit = HandsetOfCycle("c");
     // By its end, which the table's time index holds.
-    const std::string today = " FROM " + table + " c WHERE c.C_End >= " + TimeLiteral(dialect, since);
-    const std::string first = today + " AND NOT EXISTS (SELECT 1 FROM " + table +
-                              " e WHERE e.C_SN = c.C_SN AND c.C_SN <> '' AND (e.C_StartMs < c.C_StartMs OR "
-                              "(e.C_StartMs = c.C_StartMs AND e.C_ID < c.C_ID)))";
+    const std::string today = " FROM " + QuotedTable(dialect, SqlTable::kCycles, product) +
+                              " c WHERE c.C_End >= " + TypedDatetimeLiteral(dialect, since);
+    const std::string first = today + " AND " + FirstCycleCondition(dialect, product, "c");
     const auto count = [](const std::string& query) { return "CAST((" + query + ") AS varchar(20)), "; };
     return "WHERE 1 = 0 UNION ALL SELECT " + count("SELECT COUNT(*)" + first) +
            count("SELECT COUNT(*)" + first + " AND c.C_Result = 'PASS'") +

@@ -26,6 +26,15 @@ std::vector<std::string> CycleTableStatements(Dialect dialect, const std::string
 // that a cycle row is there only once the whole cycle is.
 std::vector<ValuedStatement> CycleRowStatements(Dialect dialect, const CycleRecord& record);
 
+// The handset of the cycle row named cycle in a query: its serial number, or the cycle
+// itself when it has none.
+std::string HandsetOfCycle(const std::string& cycle);
+
+// Whether the cycle row named cycle of Cycles_<product> is its handset's first: no cycle
+// of the same serial number started before it (or at the same millisecond with a lesser
+// id). A cycle without a serial number is a first cycle.
+std::string FirstCycleCondition(Dialect dialect, const std::string& product, const std::string& cycle);
+
 // A condition for the library's block query (eight columns) whose result is one row of four
 // counts in decimal, in its first four columns: the handsets whose first cycle of
 // Cycles_<product> ended at or after since, those of them whose first cycle passed, the

@@ -2,6 +2,7 @@
 #include "line_page.h"
 
 #include "cycle_json.h"
+#include "cycle_statements.h"
 #include "html_text.h"
 #include "svg_charts.h"
 
@@ -17,7 +18,8 @@ const char* const kStyle =
     "table{border-collapse:collapse;font-size:13px;margin:4px 0}"
     "th,td{border:1px solid #ccc;padding:2px 6px;text-align:left}td.n{text-align:right}"
     "th{background:#eee}tr.fail td{background:#fbe3e3}.idle{background:#f6d860;font-weight:bold}"
-    ".running{background:#cdeccd}.error{background:#f3c0c0;padding:6px;border:1px solid #c00}"
+    ".running{background:#cdeccd}.clock-ahead{background:#f3c0c0;font-weight:bold}.error{background:#f3c0c0;padding:"
+    "6px;border:1px solid #c00}"
     ".product{border-top:2px solid #888;margin-top:14px}.charts{display:flex;flex-wrap:wrap;gap:12px}"
     "svg.chart{background:#fff;border:1px solid #ddd;font-size:11px}.chart-title{font-weight:bold;font-size:12px}"
     "line.axis{stroke:#444}line.grid{stroke:#ddd}line.limit{stroke:#c00;stroke-dasharray:4 3}"
@@ -109,15 +111,16 @@ std::string FailureSection(const std::string& product, const std::vector<Failure
     std::vector<std::pair<std::string, long long>> bars;
     std::string rows;
     for (const FailureCount& f : failures) {
-        const std::string cause = (f.errorNumber.empty() ? "-" : f.errorNumber) + "  " + f.step;
-        bars.emplace_back(cause.size() > 40 ? cause.substr(0, 40) : cause, f.week);
+        // The label cut to its first 40 characters, never inside one.
+        bars.emplace_back(ColumnText((f.errorNumber.empty() ? "-" : f.errorNumber) + "  " + f.step, 40), f.week);
         rows += "<tr>" + Cell(f.errorNumber) + Cell(f.step) +
-                Figure("fail-today-" + f.errorNumber + "-" + f.step, std::to_string(f.today)) +
-                Figure("fail-week-" + f.errorNumber + "-" + f.step, std::to_string(f.week)) + "</tr>";
+                Figure("fail-today-" + f.errorNumber, std::to_string(f.today)) +
+                Figure("fail-week-" + f.errorNumber, std::to_string(f.week)) + "</tr>";
     }
-    return "<div><h3>Failures by error number and step</h3>" +
+    return "<div><h3>Failures by error number</h3>" +
            CountBarChart(product + ": failed cycles of the last 7 days", bars) +
-           "<table><tr><th>Error number</th><th>Step</th><th>Today</th><th>7 days</th></tr>" + rows + "</table></div>";
+           "<table><tr><th>Error number</th><th>A failing step</th><th>Today</th><th>7 days</th></tr>" + rows +
+           "</table></div>";
 }
 
 std::string MeasurementSection(const std::string& product, const std::vector<MeasurementPoint>& points)
@@ -147,14 +150,17 @@ std::string StationsSection(const LineView& view)
     int idle = 0;
     for (const ProductView& product : view.products)
         for (const StationActivity& s : product.stations) {
-            const bool isIdle = StationIdle(s.lastEnd, view.now);
-            idle += isIdle ? 1 : 0;
+            const StationState state = StationStateAt(s.lastEnd, view.now);
+            idle += state == StationState::kIdle ? 1 : 0;
+            const std::string cls = state == StationState::kIdle         ? "idle"
+                                    : state == StationState::kClockAhead ? "clock-ahead"
+                                                                         : "running";
+            const char* shown = state == StationState::kClockAhead ? "clock ahead" : cls.c_str();
             rows += "<tr>" + Cell(product.name) + Cell(StationName(s.station)) + Cell(s.lastEnd) +
                     Figure("cycles-today-" + product.name + "-" + s.station.workstation + "-" +
                                std::to_string(s.station.number),
                            std::to_string(s.cyclesToday)) +
-                    "<td class=\"" + (isIdle ? "idle" : "running") + "\" data-state=\"" +
-                    (isIdle ? "idle" : "running") + "\">" + (isIdle ? "idle" : "running") + "</td></tr>";
+                    "<td class=\"" + cls + "\" data-state=\"" + cls + "\">" + shown + "</td></tr>";
         }
     if (rows.empty()) return "<h2>Stations</h2><p>No station finished a cycle in the last 7 days.</p>";
     return "<h2>Stations</h2><table id=\"stations\" data-idle=\"" + std::to_string(idle) +
@@ -203,15 +209,15 @@ std::optional<std::tm> DatabaseTime(const std::string& text)
     return time;
 }
 
-bool StationIdle(const std::string& lastEnd, const std::tm& now)
+StationState StationStateAt(const std::string& lastEnd, const std::tm& now)
 {
     std::optional<std::tm> end = DatabaseTime(lastEnd);
-    if (!end) return true;
+    if (!end) return StationState::kIdle;
     std::tm current = now;
     current.tm_isdst = -1;
-    const std::time_t endSeconds = std::mktime(&*end);
-    const std::time_t nowSeconds = std::mktime(&current);
-    return std::difftime(nowSeconds, endSeconds) >= kIdleSeconds;
+    const double since = std::difftime(std::mktime(&current), std::mktime(&*end));
+    if (since < -kClockAheadSeconds) return StationState::kClockAhead;
+    return since >= kIdleSeconds ? StationState::kIdle : StationState::kRunning;
 }
 
 std::string DaysLeft(const PoolFigures& pool)

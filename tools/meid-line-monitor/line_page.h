@@ -12,9 +12,11 @@
 // date and time allowed, as servers deliver them); none for any other text.
 std::optional<std::tm> DatabaseTime(const std::string& text);
 
-// Whether a station whose last cycle ended at lastEnd is idle at now: it has not finished a
-// cycle for kIdleSeconds (a text that is no time counts as idle).
-bool StationIdle(const std::string& lastEnd, const std::tm& now);
+// The state at now of a station whose last cycle ended at lastEnd: idle when it has not
+// finished a cycle for kIdleSeconds (a text that is no time counts as idle), its clock
+// ahead when that end lies more than kClockAheadSeconds after now, running otherwise.
+enum class StationState { kRunning, kIdle, kClockAhead };
+StationState StationStateAt(const std::string& lastEnd, const std::tm& now);
 
 // The days the free MEIDs last at the rate of the last 24 hours (the MEIDs
 // written by passed cycles), as text ("12.5"), "-" when

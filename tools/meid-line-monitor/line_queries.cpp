@@ -2,6 +2,8 @@
 #include "line_queries.h"
 
 #include "cycle_json.h"
+#include "cycle_statements.h"
+#include "product_name.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,16 +11,15 @@
 
 namespace {
 
-std::string Table(Dialect dialect, const char* base, const std::string& product)
+std::string Cycles(Dialect dialect, const std::string& product)
 {
-    return QuoteIdentifier(dialect, std::string(base) + product);
+    return QuotedTable(dialect, SqlTable::kCycles, product);
 }
 
-// A date-time literal typed as one where the server would otherwise compare it as text.
-std::string Time(Dialect dialect, const std::tm& time)
+// The cycles c of product that ended since then.
+std::string CyclesSince(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    const std::string literal = DatetimeLiteral(dialect, time);
-    return dialect == Dialect::kPostgresql ? "CAST(" + literal + " AS timestamp)" : literal;
+    return " FROM " + Cycles(dialect, product) + " c WHERE c.C_End >= " + TypedDatetimeLiteral(dialect, since);
 }
 
 // The newest rows of a query: SQL Server's TOP, the others' LIMIT.
@@ -40,9 +41,6 @@ std::string HourOf(Dialect dialect, const std::string& column)
     return "CONVERT(varchar(13), " + column + ", 120)";
 }
 
-// The handset of a cycle c: its serial number, or the cycle itself when it has none.
-const char* const kUnit = "CASE WHEN c.C_SN IS NULL OR c.C_SN = '' THEN c.C_ID ELSE c.C_SN END";
-
 // The handsets among the cycles c of range, and those of them that passed once, counted per
 // group of groupBy (columns g0, g1, ..., n, p, and withActivity the last end and number of
 // cycles). PostgreSQL and SQL Server sort the rows of each group for a COUNT(DISTINCT), but
@@ -58,7 +56,7 @@ std::string UnitCounts(Dialect dialect, const std::string& range, const std::vec
         named += groupBy[i] + " AS " + g + ", ";
         outer += (i > 0 ? ", " : "") + g;
     }
-    const std::string unit = kUnit;
+    const std::string unit = HandsetOfCycle("c");
     const std::string pass = "c.C_Result = 'PASS'";
     const std::string activity = withActivity ? ", MAX(c.C_End) AS e, COUNT(*) AS k" : "";
     if (dialect == Dialect::kSqlite)
@@ -76,7 +74,6 @@ std::string UnitCounts(Dialect dialect, const std::string& range, const std::vec
 std::string YieldQuery(Dialect dialect, const std::string& product, const std::tm& since,
                        const std::vector<std::string>& groupBy)
 {
-    const std::string table = Table(dialect, "Cycles_", product);
     const std::string pass = "c.C_Result = 'PASS'";
     std::string groups, named, outer, on;
     for (std::size_t i = 0; i < groupBy.size(); ++i) {
@@ -88,13 +85,10 @@ std::string YieldQuery(Dialect dialect, const std::string& product, const std::t
         on += (i > 0 ? " AND " : "") + std::string("COALESCE(CAST(f.") + g +
               " AS varchar(255)), '') = COALESCE(CAST(u." + g + " AS varchar(255)), '')";
     }
-    const std::string range = " FROM " + table + " c WHERE c.C_End >= " + Time(dialect, since);
+    const std::string range = CyclesSince(dialect, product, since);
     const std::string units = UnitCounts(dialect, range, groupBy);
     const std::string first = "SELECT " + named + "COUNT(*) AS n, SUM(CASE WHEN " + pass + " THEN 1 ELSE 0 END) AS p" +
-                              range + " AND NOT EXISTS (SELECT 1 FROM " + table +
-                              " e WHERE e.C_SN = c.C_SN AND c.C_SN <> '' AND (e.C_StartMs < c.C_StartMs OR "
-                              "(e.C_StartMs = c.C_StartMs AND e.C_ID < c.C_ID))) GROUP BY " +
-                              groups;
+                              range + " AND " + FirstCycleCondition(dialect, product, "c") + " GROUP BY " + groups;
     return "SELECT " + outer + "COALESCE(f.n, 0), COALESCE(f.p, 0), u.n, u.p FROM (" + units + ") u LEFT JOIN (" +
            first + ") f ON " + on;
 }
@@ -156,9 +150,11 @@ PageTimes TimesOf(const std::tm& now)
     std::tm week = times.midnight;
     week.tm_mday -= 6;
     times.weekStart = normal(week);
-    std::tm dayAgo = now;
-    dayAgo.tm_mday -= 1;
-    times.dayAgo = normal(dayAgo);
+    // 86,400 s back, which is not the same time of yesterday across a change of daylight time.
+    std::tm current = now;
+    current.tm_isdst = -1;
+    const std::time_t dayAgo = std::mktime(&current) - 24 * 60 * 60;
+    localtime_r(&dayAgo, &times.dayAgo);
     return times;
 }
 
@@ -177,17 +173,20 @@ std::string TableListQuery(Dialect dialect)
 std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tables)
 {
     std::map<std::string, ProductTables> products;
-    const std::pair<const char*, bool ProductTables::*> kinds[] = {
-        {"MEIDBlock_", &ProductTables::pool},
-        {"Cycles_", &ProductTables::cycles},
-        {"Measurements_", &ProductTables::measurements},
+    const std::pair<SqlTable, bool ProductTables::*> kinds[] = {
+        {SqlTable::kPool, &ProductTables::pool},
+        {SqlTable::kCycles, &ProductTables::cycles},
+        {SqlTable::kMeasurements, &ProductTables::measurements},
     };
     for (const std::string& table : tables)
-        for (const auto& [prefix, flag] : kinds) {
-            const std::string p = prefix;
+        for (const auto& [kind, flag] : kinds) {
+            const std::string p = TableName(kind, "");
             if (table.size() <= p.size() || table.compare(0, p.size(), p) != 0) continue;
-            ProductTables& product = products[table.substr(p.size())];
-            product.name = table.substr(p.size());
+            // A table whose name holds no product's name is another program's.
+            const std::string name = table.substr(p.size());
+            if (!ProductNameProblem(name).empty()) continue;
+            ProductTables& product = products[name];
+            product.name = name;
             product.*flag = true;
         }
     std::vector<ProductTables> list;
@@ -198,17 +197,19 @@ std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tabl
 
 std::string PoolQuery(Dialect dialect, const std::string& product, const std::optional<std::tm>& producedSince)
 {
-    const std::string from = "(SELECT COUNT(*) FROM " + Table(dialect, "MEIDBlock_", product);
-    const std::string of = " WHERE M_Project = " + TextLiteral(product) + " AND M_MEIDStat = ";
+    // The product's rows only, as the stations claim them.
+    const std::string of = "(SELECT COUNT(*) FROM " + QuotedTable(dialect, SqlTable::kPool, product) +
+                           " WHERE M_Project = " + TextLiteral(product);
+    const auto with = [&](PoolStatus status) { return of + " AND " + PoolStatusIs(status) + "), "; };
     const std::string produced =
         producedSince ? ", (" + ProducedSinceQuery(dialect, product, *producedSince) + ")" : "";
-    return "SELECT " + from + of + "0), " + from + of + "1), " + from + of + "9), " + from + ")" + produced;
+    return "SELECT " + with(kPoolFree) + with(kPoolTaken) + with(kPoolInUse) + of + ")" + produced;
 }
 
 std::string ProducedSinceQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    return "SELECT COUNT(DISTINCT C_MEID) FROM " + Table(dialect, "Cycles_", product) +
-           " WHERE C_End >= " + Time(dialect, since) + " AND C_Result = 'PASS' AND C_MEID <> ''";
+    return "SELECT COUNT(DISTINCT c.C_MEID)" + CyclesSince(dialect, product, since) +
+           " AND c.C_Result = 'PASS' AND c.C_MEID <> ''";
 }
 
 std::string StationYieldQuery(Dialect dialect, const std::string& product, const std::tm& since)
@@ -218,9 +219,7 @@ std::string StationYieldQuery(Dialect dialect, const std::string& product, const
 
 std::string UnitsQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    return UnitCounts(dialect,
-                      " FROM " + Table(dialect, "Cycles_", product) + " c WHERE c.C_End >= " + Time(dialect, since),
-                      {"c.C_Workstation", "c.C_Station"}, true);
+    return UnitCounts(dialect, CyclesSince(dialect, product, since), {"c.C_Workstation", "c.C_Station"}, true);
 }
 
 std::string HourYieldQuery(Dialect dialect, const std::string& product, const std::tm& since)
@@ -230,27 +229,30 @@ std::string HourYieldQuery(Dialect dialect, const std::string& product, const st
 
 std::string FailureQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    return "SELECT C_ErrCode, C_FailStep, COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
-           " WHERE C_End >= " + Time(dialect, since) + " AND C_Result <> 'PASS' GROUP BY C_ErrCode, C_FailStep";
+    // A failing step's text carries values ("Off current test (123 u) ErrCode=ES03"): the
+    // error number groups, one of its texts names it.
+    return "SELECT c.C_ErrCode, MIN(c.C_FailStep), COUNT(*)" + CyclesSince(dialect, product, since) +
+           " AND c.C_Result <> 'PASS' GROUP BY c.C_ErrCode";
 }
 
 std::string MeasurementQuery(Dialect dialect, const std::string& product, int limit)
 {
     return Newest(dialect, "X_Name, X_Unit, X_Datetime, X_Value, X_Low, X_High, X_Result",
-                  " FROM " + Table(dialect, "Measurements_", product) + " ORDER BY X_Datetime DESC, X_Cycle, X_Step",
+                  " FROM " + QuotedTable(dialect, SqlTable::kMeasurements, product) +
+                      " ORDER BY X_Datetime DESC, X_Cycle, X_Step",
                   limit);
 }
 
 std::string LastCyclesQuery(Dialect dialect, const std::string& product, int limit)
 {
     return Newest(dialect, "C_End, C_Workstation, C_Station, C_SN, C_MEID, C_Result, C_FailStep, C_ErrCode",
-                  " FROM " + Table(dialect, "Cycles_", product) + " ORDER BY C_End DESC, C_StartMs DESC, C_ID", limit);
+                  " FROM " + Cycles(dialect, product) + " ORDER BY C_End DESC, C_StartMs DESC, C_ID", limit);
 }
 
 std::string StationActivityQuery(Dialect dialect, const std::string& product, const std::tm& since)
 {
-    return "SELECT C_Workstation, C_Station, MAX(C_End), COUNT(*) FROM " + Table(dialect, "Cycles_", product) +
-           " WHERE C_End >= " + Time(dialect, since) + " GROUP BY C_Workstation, C_Station";
+    return "SELECT c.C_Workstation, c.C_Station, MAX(c.C_End), COUNT(*)" + CyclesSince(dialect, product, since) +
+           " GROUP BY c.C_Workstation, c.C_Station";
 }
 
 PoolFigures PoolOfRows(const ResultRows& rows)
@@ -302,24 +304,26 @@ std::vector<StationYield> DayYields(const std::vector<HourYield>& hours, const R
 
 std::vector<FailureCount> FailuresOfRows(const ResultRows& today, const ResultRows& week)
 {
-    std::map<std::pair<std::string, std::string>, FailureCount> byCause;
-    for (const auto& row : week) {
-        FailureCount& f = byCause[{Cell(row, 0), Cell(row, 1)}];
-        f.week += Count(row, 2);
-    }
+    std::map<std::string, FailureCount> byNumber;
+    const auto note = [&](const auto& row) -> FailureCount& {
+        FailureCount& f = byNumber[Cell(row, 0)];
+        const std::string step = Cell(row, 1);
+        if (f.step.empty() || (!step.empty() && step < f.step)) f.step = step;
+        return f;
+    };
+    for (const auto& row : week) note(row).week += Count(row, 2);
     for (const auto& row : today) {
-        FailureCount& f = byCause[{Cell(row, 0), Cell(row, 1)}];
+        FailureCount& f = note(row);
         f.today += Count(row, 2);
         f.week = std::max(f.week, f.today); // the week's counts may be some minutes old
     }
     std::vector<FailureCount> failures;
-    for (auto& [cause, f] : byCause) {
-        f.errorNumber = cause.first;
-        f.step = cause.second;
+    for (auto& [number, f] : byNumber) {
+        f.errorNumber = number;
         failures.push_back(f);
     }
     std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) {
-        return std::tie(b.week, a.errorNumber, a.step) < std::tie(a.week, b.errorNumber, b.step);
+        return std::tie(b.week, a.errorNumber) < std::tie(a.week, b.errorNumber);
     });
     return failures;
 }
@@ -374,10 +378,7 @@ LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& ru
     current.tm_isdst = -1;
     const std::time_t nowSeconds = std::mktime(&current);
     const std::string weekStart = IsoTime(times.weekStart);
-    if (cache.weekStart != weekStart || std::difftime(nowSeconds, cache.readAt) >= maxAgeSeconds ||
-        std::difftime(nowSeconds, cache.readAt) < 0) {
-        cache = {nowSeconds, weekStart, {}};
-    }
+    if (cache.weekStart != weekStart) cache = {weekStart, {}};
     ResultRows rows;
     if (!query(TableListQuery(dialect), 1, rows)) return view;
     std::vector<std::string> tables;
@@ -390,16 +391,23 @@ LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& ru
             product.pool = PoolOfRows(rows);
         product.hasCycles = tablesOf.cycles;
         if (tablesOf.cycles) {
-            const bool readWeek = cache.products.count(product.name) == 0;
-            WeekRows& week = cache.products[product.name];
-            if (readWeek) {
-                query(StationYieldQuery(dialect, product.name, times.weekStart), 6, week.yields);
-                query(FailureQuery(dialect, product.name, times.weekStart), 3, week.failures);
-                query(StationActivityQuery(dialect, product.name, times.weekStart), 4, week.stations);
+            const auto kept = cache.products.find(product.name);
+            const double age = kept == cache.products.end() ? -1 : std::difftime(nowSeconds, kept->second.readAt);
+            WeekRows read;
+            const WeekRows* week = &read;
+            if (age >= 0 && age < maxAgeSeconds) {
+                week = &kept->second;
+            } else {
+                read.readAt = nowSeconds;
+                bool whole = query(StationYieldQuery(dialect, product.name, times.weekStart), 6, read.yields);
+                whole = query(FailureQuery(dialect, product.name, times.weekStart), 3, read.failures) && whole;
+                whole = query(StationActivityQuery(dialect, product.name, times.weekStart), 4, read.stations) && whole;
+                if (whole) week = &(cache.products[product.name] = std::move(read));
+                else cache.products.erase(product.name);
             }
-            product.week = StationYieldsOfRows(week.yields);
+            product.week = StationYieldsOfRows(week->yields);
             std::tm readAt{};
-            localtime_r(&cache.readAt, &readAt);
+            localtime_r(&week->readAt, &readAt);
             product.weekAsOf = IsoTime(readAt);
             // Today's first cycles are the sums of its hours'; its handsets are counted once.
             if (query(HourYieldQuery(dialect, product.name, times.midnight), 7, rows))
@@ -410,9 +418,9 @@ LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& ru
                 product.today = DayYields(product.hours, rows);
                 for (const auto& row : rows) today.push_back({Cell(row, 0), Cell(row, 1), Cell(row, 4), Cell(row, 5)});
             }
-            product.stations = ActivityOfRows(today, week.stations);
+            product.stations = ActivityOfRows(today, week->stations);
             query(FailureQuery(dialect, product.name, times.midnight), 3, today);
-            product.failures = FailuresOfRows(today, week.failures);
+            product.failures = FailuresOfRows(today, week->failures);
             if (query(LastCyclesQuery(dialect, product.name, kLastCycles), 8, rows))
                 for (CycleRow& cycle : CyclesOfRows(product.name, rows)) view.lastCycles.push_back(std::move(cycle));
         }
@@ -420,7 +428,6 @@ LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& ru
             product.measurements = MeasurementsOfRows(rows);
         view.products.push_back(std::move(product));
     }
-    if (!view.error.empty()) cache.products.clear(); // read whole again next time
     std::stable_sort(view.lastCycles.begin(), view.lastCycles.end(),
                      [](const CycleRow& a, const CycleRow& b) { return a.end > b.end; });
     if (view.lastCycles.size() > static_cast<std::size_t>(kLastCycles)) view.lastCycles.resize(kLastCycles);

@@ -6,7 +6,8 @@
 #pragma once
 
 #include "line_view.h"
-#include "station_statements.h"
+#include "sql_quoting.h"
+#include "sql_tables.h"
 
 #include <ctime>
 #include <functional>
@@ -30,7 +31,8 @@ PageTimes TimesOf(const std::tm& now);
 // The names of the user tables of the database: one column.
 std::string TableListQuery(Dialect dialect);
 // The products among table names: those of a pool table MEIDBlock_<product> or a cycle
-// table Cycles_<product> (with its Measurements_<product>), in name order.
+// table Cycles_<product> (with its Measurements_<product>) whose name keeps the rule of
+// product names, in name order.
 struct ProductTables {
     std::string name;
     bool pool = false;
@@ -39,7 +41,8 @@ struct ProductTables {
 };
 std::vector<ProductTables> ProductsOfTables(const std::vector<std::string>& tables);
 
-// One row: the free, taken and in-use MEIDs of the pool and all its rows, each counted
+// One row: the free, taken and in-use MEIDs of the product's pool rows (M_Project, as the
+// stations claim them) and all of those rows, each counted
 // through the pool's index of statuses (a count of the produced ones would read most of
 // the pool's index; they are the rest), and with producedSince ProducedSinceQuery's count.
 std::string PoolQuery(Dialect dialect, const std::string& product, const std::optional<std::tm>& producedSince);
@@ -54,7 +57,8 @@ std::string StationYieldQuery(Dialect dialect, const std::string& product, const
 std::string UnitsQuery(Dialect dialect, const std::string& product, const std::tm& since);
 // The same per station and hour of the end ("YYYY-MM-DD HH" as the third column).
 std::string HourYieldQuery(Dialect dialect, const std::string& product, const std::tm& since);
-// Error number, failing step and number of the cycles that failed since then.
+// Error number, one of its failing steps and number of the cycles that failed since
+// then, per error number.
 std::string FailureQuery(Dialect dialect, const std::string& product, const std::tm& since);
 // Name, unit, time, value, low, high and result of the newest limit measurements.
 std::string MeasurementQuery(Dialect dialect, const std::string& product, int limit);
@@ -73,7 +77,7 @@ std::vector<HourYield> HourYieldsOfRows(const ResultRows& rows);
 // The yield per station of a day: its first cycles summed over its hours, its handsets as
 // UnitsQuery counted them.
 std::vector<StationYield> DayYields(const std::vector<HourYield>& hours, const ResultRows& units);
-// The failures of today's rows and the week's, together.
+// The failures of today's rows and the week's, together, one per error number.
 std::vector<FailureCount> FailuresOfRows(const ResultRows& today, const ResultRows& week);
 std::vector<MeasurementPoint> MeasurementsOfRows(const ResultRows& rows);
 std::vector<CycleRow> CyclesOfRows(const std::string& product, const ResultRows& rows);
@@ -86,17 +90,18 @@ using QueryRunner = std::function<bool(const std::string& query, int columns, Re
 // The rows of the figures of the last seven days, which take the longest to count: read
 // again once they are maxAgeSeconds old or the week has moved on, kept between pages.
 struct WeekRows {
+    std::time_t readAt = 0;
     ResultRows yields;
     ResultRows failures;
     ResultRows stations;
 };
 struct WeekCache {
-    std::time_t readAt = 0;
     std::string weekStart;
-    std::map<std::string, WeekRows> products;
+    std::map<std::string, WeekRows> products; // those read whole, by product
 };
 
 // Every figure of the page at now, through run; today's are counted anew, the week's come
 // from cache while fresh. A failed query leaves its figures out and its cause in the
-// view's error (and the week's rows are read again at the next page).
+// view's error (and a product whose week's rows were not all read reads them again at the
+// next page).
 LineView ReadLineView(Dialect dialect, const std::tm& now, const QueryRunner& run, WeekCache& cache, int maxAgeSeconds);

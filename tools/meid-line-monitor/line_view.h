@@ -48,7 +48,7 @@ struct HourYield {
 
 struct FailureCount {
     std::string errorNumber;
-    std::string step;
+    std::string step; // one of the failing steps of the error number
     long long today = 0;
     long long week = 0;
 };
@@ -107,3 +107,6 @@ constexpr int kLastMeasurements = 200;
 constexpr int kWeekSeconds = 5 * 60;
 // A station that has not finished a cycle for this long is idle.
 constexpr int kIdleSeconds = 10 * 60;
+// A station whose last cycle ends this long after the monitor's now has a clock ahead of it
+// (or runs in another time zone).
+constexpr int kClockAheadSeconds = 5 * 60;

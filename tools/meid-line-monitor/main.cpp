@@ -3,6 +3,7 @@
 #include "line_page.h"
 #include "monitor_database.h"
 #include "monitor_options.h"
+#include "request_host.h"
 #include "simulator_signals.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QHttpServerResponse>
 #include <QTcpServer>
 
+#include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -42,20 +45,16 @@ bool ReadPassword(const MonitorOptions& options, std::string& password)
                      options.passwordFile.c_str());
         return false;
     }
+    password.reserve(1024); // read without a copy left behind by the string's growth
     std::getline(in, password);
     if (!password.empty() && password.back() == '\r') password.pop_back(); // a file with Windows line ends
     return true;
 }
 
-QHttpServerResponse PageResponse(const MonitorLogin& login, int refreshSeconds, WeekCache& week)
+QHttpServerResponse PageResponse(int refreshSeconds, WeekCache& week)
 {
     const std::tm now = LocalNow();
-    const LineView view = ReadLineView(
-        MonitorDialect(), now,
-        [&](const std::string& query, int columns, ResultRows& rows, std::string& why) {
-            return RunMonitorQuery(login, query, columns, rows, why);
-        },
-        week, kWeekSeconds);
+    const LineView view = ReadLineView(MonitorDialect(), now, RunMonitorQuery, week, kWeekSeconds);
     const std::string page = view.products.empty() && !view.error.empty()
                                  ? ErrorPage("The database cannot be read now: " + view.error, now, refreshSeconds)
                                  : LinePage(view, refreshSeconds);
@@ -65,6 +64,32 @@ QHttpServerResponse PageResponse(const MonitorLogin& login, int refreshSeconds, 
     response.setHeader("X-Content-Type-Options", "nosniff");
     response.setHeader("Cache-Control", "no-store");
     return response;
+}
+
+std::string HostAndPort(const std::string& host, int port)
+{
+    return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+// Whether the request names this server in its one Host header (request_host.h).
+bool Answered(const QHttpServerRequest& request, const std::string& listenHost, int port)
+{
+    int hosts = 0;
+    std::string host;
+    for (const auto& [name, value] : request.headers())
+        if (name.compare("Host", Qt::CaseInsensitive) == 0) {
+            ++hosts;
+            host = value.trimmed().toStdString();
+        }
+    return hosts == 1 && HostAnswered(listenHost, port, host);
+}
+
+QHttpServerResponse MisdirectedResponse(const std::string& listenHost, int port)
+{
+    const std::string why = "This monitor answers only requests for http://" + HostAndPort(listenHost, port) +
+                            "/ or http://localhost:" + std::to_string(port) + "/ (the request names another server).\n";
+    return QHttpServerResponse("text/plain; charset=utf-8", QByteArray::fromStdString(why),
+                               QHttpServerResponse::StatusCode::MisdirectedRequest);
 }
 
 } // namespace
@@ -97,15 +122,25 @@ int main(int argc, char** argv)
 
     const sigset_t stop = BlockStopSignals();
     QCoreApplication app(argc, argv);
-    if (std::string refused = ConnectMonitor(login); !refused.empty()) {
+    // Qt took the locale of the environment; the ODBC drivers write numbers in its form
+    // (psqlODBC a decimal comma under de_DE), which the page's figures read with a point.
+    std::setlocale(LC_NUMERIC, "C");
+    const std::string refused = ConnectMonitor(login);
+    // The library keeps the login to open a lost connection again, in memory of its own.
+    std::fill(login.password.begin(), login.password.end(), '\0');
+    login.password.clear();
+    if (!refused.empty()) {
         std::fprintf(stderr, "meid-line-monitor: %s\n", refused.c_str());
         return 1;
     }
     QHttpServer server;
     const int refresh = options->refreshSeconds;
     WeekCache week;
-    server.route("/", QHttpServerRequest::Method::Get,
-                 [&login, refresh, &week](const QHttpServerRequest&) { return PageResponse(login, refresh, week); });
+    int port = options->port; // the one listened on, once known
+    server.route("/", QHttpServerRequest::Method::Get, [&](const QHttpServerRequest& request) {
+        if (!Answered(request, options->host, port)) return MisdirectedResponse(options->host, port);
+        return PageResponse(refresh, week);
+    });
     auto* tcp = new QTcpServer(&app);
     if (!tcp->listen(address, static_cast<quint16>(options->port))) {
         std::fprintf(stderr,
@@ -115,14 +150,14 @@ int main(int argc, char** argv)
         return 1;
     }
     server.bind(tcp);
+    port = tcp->serverPort();
     if (!IsLoopback(options->host))
         std::fprintf(stderr,
                      "meid-line-monitor: serving every host that reaches %s: the page shows the line's "
                      "figures to anyone on that network\n",
                      options->host.c_str());
-    std::printf("meid-line-monitor: serving http://%s%s%s:%d/ from %s\n",
-                options->host.find(':') != std::string::npos ? "[" : "", options->host.c_str(),
-                options->host.find(':') != std::string::npos ? "]" : "", tcp->serverPort(), options->server.c_str());
+    std::printf("meid-line-monitor: serving http://%s/ from %s\n", HostAndPort(options->host, port).c_str(),
+                options->server.c_str());
     std::fflush(stdout);
 
     std::thread waiter([&stop, &app] {

@@ -23,6 +23,14 @@ std::string ProgramFolder()
     return folder.substr(0, folder.rfind('/'));
 }
 
+// The library's message on one line of the page.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
+}
+
 } // namespace
 
 std::string ConnectMonitor(const MonitorLogin& login)
@@ -47,27 +55,23 @@ Dialect MonitorDialect()
     return CurrentDialect();
 }
 
-bool RunMonitorQuery(const MonitorLogin& login, const std::string& query, int columns, ResultRows& rows,
-                     std::string& why)
+bool RunMonitorQuery(const std::string& query, int columns, ResultRows& rows, std::string& why)
 {
     rows.clear();
-    OdbcConnection* connection = CurrentConnection();
-    if (connection == nullptr || connection->Dead()) {
-        if (connection != nullptr) DisconnectDatabase();
-        if (std::string refused = ConnectMonitor(login); !refused.empty()) {
-            why = refused;
-            return false;
-        }
-        connection = CurrentConnection();
+    ReconnectIfLost();
+    CheckDatabaseFile();
+    OpenStatement statement;
+    if (!statement.Open()) {
+        why = OneLine(LastDatabaseError());
+        return false;
     }
-    auto statement = OdbcStatement::Create(*connection);
-    if (!statement || !statement->ExecuteDirect(query)) {
-        why = "the database refused a query: " + LastDatabaseError();
+    if (!statement->ExecuteDirect(query)) {
+        why = "the database refused a query: " + OneLine(LastDatabaseError());
         return false;
     }
     const int n = statement->NumberOfRecords();
     if (n < 0) {
-        why = "the database's answer cannot be read: " + LastDatabaseError();
+        why = "the database's answer cannot be read: " + OneLine(LastDatabaseError());
         return false;
     }
     constexpr int kWidth = 256;
@@ -79,7 +83,7 @@ bool RunMonitorQuery(const MonitorLogin& login, const std::string& query, int co
     rows.reserve(static_cast<std::size_t>(n));
     for (int r = 1; r <= n; ++r) {
         if (!statement->FetchRecord(r)) {
-            why = "the database's answer cannot be read: " + LastDatabaseError();
+            why = "the database's answer cannot be read: " + OneLine(LastDatabaseError());
             return false;
         }
         std::vector<std::optional<std::string>> row;

@@ -83,6 +83,20 @@ std::string LimitValue(double value)
     return error == std::errc() ? std::string(text, end) : "-";
 }
 
+// About the width of text in the charts' 11 px font: a wide character (CJK) takes about
+// twice that of a Latin one.
+double TextWidth(const std::string& text)
+{
+    double width = 0;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80) width += 6.5;
+        else if (u >= 0xE0) width += 11.5; // the lead byte of a character of three or four bytes
+        else if (u >= 0xC0) width += 7;
+    }
+    return width;
+}
+
 } // namespace
 
 std::string PercentBarChart(const std::string& title, const std::vector<std::string>& series,
@@ -124,7 +138,10 @@ std::string PercentBarChart(const std::string& title, const std::vector<std::str
 
 std::string CountBarChart(const std::string& title, const std::vector<std::pair<std::string, long long>>& bars)
 {
-    const double left = 220, top = 28, row = 20, plotWidth = 260;
+    // The labels stand whole to the left of their bars.
+    double left = 120;
+    for (const auto& [label, count] : bars) left = std::max(left, TextWidth(label) + 14);
+    const double top = 28, row = 20, plotWidth = 260;
     const double height = top + row * static_cast<double>(std::max<std::size_t>(bars.size(), 1)) + 12;
     std::string svg = Open(left + plotWidth + 60, height, title);
     long long most = 1;

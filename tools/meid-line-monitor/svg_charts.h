@@ -17,7 +17,7 @@ struct BarGroup {
 std::string PercentBarChart(const std::string& title, const std::vector<std::string>& series,
                             const std::vector<BarGroup>& groups);
 
-// Horizontal bars of counts, one per label.
+// Horizontal bars of counts, one per label, each label whole to the left of its bar.
 std::string CountBarChart(const std::string& title, const std::vector<std::pair<std::string, long long>>& bars);
 
 struct ScatterPoint {

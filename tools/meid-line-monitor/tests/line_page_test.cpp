@@ -1,13 +1,12 @@
 // The page as text: what the database gives is only ever text in it, the figures are those
 // of the view, and a station is idle after ten minutes without a finished cycle.
 #include "cycle_json.h"
+#include "decimal_comma_locale.h"
 #include "html_text.h"
 #include "line_page.h"
 #include "svg_charts.h"
 
 #include <gtest/gtest.h>
-
-#include <clocale>
 
 namespace {
 
@@ -28,7 +27,9 @@ LineView HostileView()
     product.today = {{{evil, 1}, {4, 3, 4, 4}}};
     product.week = product.today;
     product.hours = {{{evil, 1}, "2026-03-02 09", {4, 3, 4, 4}}};
-    product.failures = {{evil, evil, 1, 2}};
+    std::string offCurrent;
+    for (int i = 0; i < 8; ++i) offCurrent += "关机电流测试";
+    product.failures = {{evil, evil, 1, 2}, {"ES03", offCurrent, 0, 3}};
     product.measurements = {{evil, evil, "2026-03-02 09:59:00", 1.5, 1.0, 2.0, true},
                             {evil, evil, evil, 2.5, 1.0, 2.0, false}};
     product.stations = {{{evil, 1}, "2026-03-02 09:59:00", 4}, {{"W2", 2}, "2026-03-02 09:50:00", 1}};
@@ -59,6 +60,12 @@ TEST(LinePage, ShowsTheFiguresOfTheView)
     };
     EXPECT_TRUE(has("pool-free", "10"));
     EXPECT_TRUE(has("pool-days", "5.0"));
+    EXPECT_TRUE(has("fail-week-ES03", "3"));
+    // A failure's label is its first 40 characters, never a part of one.
+    std::string label = "ES03  ";
+    for (int i = 0; i < 5; ++i) label += "关机电流测试";
+    label += "关机电流";
+    EXPECT_NE(page.find(">" + label + "</text>"), std::string::npos);
     EXPECT_TRUE(has("cycles-today-&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&quot;&amp;-W2-2", "1"));
     // A station ten minutes without a finished cycle is idle; one a minute ago runs.
     EXPECT_NE(page.find("data-idle=\"1\""), std::string::npos);
@@ -68,15 +75,15 @@ TEST(LinePage, ShowsTheFiguresOfTheView)
 TEST(LinePage, WritesNumbersWithAPointWhateverTheLocale)
 {
     // Qt programs take the locale of the environment; a German one writes 2,5 with printf.
-    const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (german == nullptr) german = std::setlocale(LC_ALL, "C.UTF-8");
+    const DecimalCommaLocale locale;
+    if (!locale.Usable()) GTEST_SKIP() << "no de_DE.UTF-8 locale and localedef could not make one (package locales)";
+    locale.Enter();
     EXPECT_EQ(Fixed(2.5, 1), "2.5");
     EXPECT_EQ(Percent(197, 200), "98.5 %");
     EXPECT_EQ(Percent(1, 0), "-");
     EXPECT_EQ(Fixed(-0.01, 1), "0.0");
     EXPECT_EQ(DaysLeft({100, 0, 0, 0, 8}), "12.5");
     EXPECT_EQ(DaysLeft({100, 0, 0, 0, 0}), "-");
-    std::setlocale(LC_ALL, "C");
 }
 
 TEST(LinePage, ReadsTheTimesServersDeliver)
@@ -90,9 +97,18 @@ TEST(LinePage, ReadsTheTimesServersDeliver)
                              "+026-03-02 09:05:07", "2026-03-02 09:05:07.0x"})
         EXPECT_FALSE(DatabaseTime(text)) << text;
     const std::tm now = At("2026-03-02 10:00:00");
-    EXPECT_FALSE(StationIdle("2026-03-02 09:50:01", now));
-    EXPECT_TRUE(StationIdle("2026-03-02 09:50:00", now));
-    EXPECT_TRUE(StationIdle("garbage", now));
+    const struct {
+        const char* lastEnd;
+        StationState state;
+    } states[] = {
+        {"2026-03-02 09:50:01", StationState::kRunning},
+        {"2026-03-02 09:50:00", StationState::kIdle},
+        {"garbage", StationState::kIdle},
+        {"2026-03-02 10:05:00", StationState::kRunning},
+        {"2026-03-02 10:05:01", StationState::kClockAhead},
+        {"2026-03-03 09:00:00", StationState::kClockAhead},
+    };
+    for (const auto& c : states) EXPECT_EQ(StationStateAt(c.lastEnd, now), c.state) << c.lastEnd;
 }
 
 TEST(SvgCharts, DrawLimitLinesAndEveryPoint)

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 TEST(LineQueries, FindsTheProductsOfThePoolAndCycleTables)
 {
     const auto products = ProductsOfTables({"Project_A", "MEIDBlock_A", "Cycles_A", "Measurements_A", "Cycles_B",
-                                            "MEIDBlock_", "WorkOrders", "Measurements_C"});
+                                            "MEIDBlock_", "WorkOrders", "Measurements_C", "Cycles_old copy",
+                                            "MEIDBlock_" + std::string(32, 'L'), "Cycles_..", "Cycles_x/y"});
     ASSERT_EQ(products.size(), 2u);
     EXPECT_EQ(products[0].name, "A");
     EXPECT_TRUE(products[0].pool && products[0].cycles && products[0].measurements);
@@ -31,6 +34,13 @@ TEST(LineQueries, QuoteTheProductAndLimitTheNewestRowsPerDialect)
     EXPECT_NE(StationYieldQuery(Dialect::kPostgresql, "A", since).find("CAST('2026-01-01 00:00:00' AS timestamp)"),
               std::string::npos);
     EXPECT_NE(StationYieldQuery(Dialect::kSqlServer, "A", since).find("'2026-01-01T00:00:00'"), std::string::npos);
+    // The pool's four counts, its total too, of the product's rows only (the produced are the rest).
+    const std::string pool = PoolQuery(Dialect::kSqlite, "A", std::nullopt);
+    std::size_t ofProduct = 0;
+    for (std::size_t at = pool.find("M_Project = 'A'"); at != std::string::npos;
+         at = pool.find("M_Project = 'A'", at + 1))
+        ++ofProduct;
+    EXPECT_EQ(ofProduct, 4u) << pool;
 }
 
 TEST(LineQueries, ReadCountsInAnyFormAndNothingElse)
@@ -65,6 +75,22 @@ TEST(LineQueries, CountTheWeekFromMidnightSixDaysBack)
     EXPECT_EQ(times.weekStart.tm_mday, 25);
     EXPECT_EQ(times.dayAgo.tm_mday, 2);
     EXPECT_EQ(times.dayAgo.tm_hour, 15);
+
+    // The day daylight time began was 23 hours long: 24 hours back from it lie an hour
+    // earlier in the day before.
+    const char* zone = std::getenv("TZ");
+    const std::string before = zone != nullptr ? zone : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    now.tm_mday = 29; // Sunday 29 March 2026, when daylight time began at 2:00
+    now.tm_hour = 10;
+    now.tm_min = 0;
+    const PageTimes spring = TimesOf(now);
+    if (zone != nullptr) setenv("TZ", before.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    EXPECT_EQ(spring.dayAgo.tm_mday, 28);
+    EXPECT_EQ(spring.dayAgo.tm_hour, 9);
 }
 
 } // namespace
@@ -73,9 +99,18 @@ namespace {
 
 TEST(LineQueries, JoinTodaysFiguresToTheWeeksThatMayBeMinutesOld)
 {
-    const auto failures = FailuresOfRows({{"ES26", "Check SPC", "3"}, {"ES02", "Read SN", "1"}},
-                                         {{"ES26", "Check SPC", "5"}, {"ES07", "Power on", "2"}});
-    ASSERT_EQ(failures.size(), 3u);
+    // One failure per error number, named by one of its steps' texts, which carry values.
+    auto failures = FailuresOfRows(
+        {{"ES26", "Check SPC", "3"}, {"ES02", "Read SN", "1"}, {"ES03", "Off current test (140 u) ErrCode=ES03", "1"}},
+        {{"ES26", "Check SPC", "5"},
+         {"ES07", "Power on", "2"},
+         {"ES03", "Off current test (123 u) ErrCode=ES03", "2"}});
+    ASSERT_EQ(failures.size(), 4u);
+    EXPECT_EQ(failures[1].errorNumber, "ES03");
+    EXPECT_EQ(failures[1].step, "Off current test (123 u) ErrCode=ES03");
+    EXPECT_EQ(failures[1].week, 2);
+    EXPECT_EQ(failures[1].today, 1);
+    failures.erase(failures.begin() + 1);
     EXPECT_EQ(failures[0].errorNumber, "ES26");
     EXPECT_EQ(failures[0].today, 3);
     EXPECT_EQ(failures[0].week, 5);
@@ -119,6 +154,48 @@ TEST(LineQueries, CountTheWeekAgainOnceItIsOld)
     now.tm_min = 5;
     ReadLineView(Dialect::kSqlite, now, run, cache, 300);
     EXPECT_EQ(weekQueries(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LineQueries, AFailedQueryCountsTheWeekOfItsProductAloneAgain)
+{
+    bool failing = true;
+    std::vector<std::string> asked;
+    const QueryRunner run = [&](const std::string& query, int, ResultRows& rows, std::string& why) {
+        asked.push_back(query);
+        rows.clear();
+        if (query.find("sqlite_master") != std::string::npos) rows = {{"Cycles_A"}, {"Cycles_B"}};
+        // The week's failures of B, once.
+        if (failing && query.find("\"Cycles_B\"") != std::string::npos &&
+            query.find("C_ErrCode") != std::string::npos && query.find("'2026-02-24 00:00:00'") != std::string::npos) {
+            failing = false;
+            why = "lost";
+            return false;
+        }
+        return true;
+    };
+    const auto weekQueriesOf = [&](const std::string& product) {
+        std::size_t n = 0;
+        for (const std::string& q : asked)
+            n += q.find("'2026-02-24 00:00:00'") != std::string::npos &&
+                 q.find("\"Cycles_" + product + "\"") != std::string::npos;
+        return n;
+    };
+    std::tm now = *DatabaseTime("2026-03-02 10:00:00");
+    WeekCache cache;
+    EXPECT_EQ(ReadLineView(Dialect::kSqlite, now, run, cache, 300).error, "lost");
+    asked.clear();
+    now.tm_min = 1;
+    const LineView view = ReadLineView(Dialect::kSqlite, now, run, cache, 300);
+    EXPECT_EQ(view.error, "");
+    EXPECT_EQ(weekQueriesOf("A"), 0u);
+    EXPECT_EQ(weekQueriesOf("B"), 3u);
+    ASSERT_EQ(view.products.size(), 2u);
+    EXPECT_EQ(view.products[0].weekAsOf, "2026-03-02 10:00:00");
+    EXPECT_EQ(view.products[1].weekAsOf, "2026-03-02 10:01:00");
 }
 
 } // namespace

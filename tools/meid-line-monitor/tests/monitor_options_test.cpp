@@ -1,5 +1,6 @@
 // The monitor's command line: the options it takes, the values it refuses.
 #include "monitor_options.h"
+#include "request_host.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,31 @@ TEST(MonitorOptions, TellsLoopbackFromOtherAddresses)
 {
     for (const char* host : {"127.0.0.1", "127.1.2.3", "::1", "localhost"}) EXPECT_TRUE(IsLoopback(host)) << host;
     for (const char* host : {"0.0.0.0", "192.0.2.1", "::", "128.0.0.1"}) EXPECT_FALSE(IsLoopback(host)) << host;
+}
+
+TEST(RequestHost, OnLoopbackOnlyThatAddressOrLocalhostWithThePort)
+{
+    const struct {
+        const char* listen;
+        int port;
+        const char* host;
+        bool answered;
+    } cases[] = {
+        {"127.0.0.1", 8440, "127.0.0.1:8440", true},
+        {"127.0.0.1", 8440, "LOCALHOST:8440", true},
+        {"127.0.0.1", 8440, "[::1]:8440", true},
+        {"127.0.0.2", 8440, "127.0.0.2:8440", true},
+        {"::1", 9000, "[::1]:9000", true},
+        {"127.0.0.1", 80, "localhost", true},
+        {"127.0.0.1", 8440, "rebound.example:8440", false},
+        {"127.0.0.1", 8440, "127.0.0.1", false},
+        {"127.0.0.1", 8440, "127.0.0.1:8441", false},
+        {"127.0.0.1", 8440, "", false},
+        {"127.0.0.1", 8440, "localhost:8440.example", false},
+        {"0.0.0.0", 8440, "line-server:8440", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostAnswered(c.listen, c.port, c.host), c.answered) << c.listen << " " << c.host;
 }
 
 } // namespace
