@@ -256,7 +256,9 @@ TEST_P(MonitorBrowserTest, ShowsTheFiguresOfTheDatabaseInTheBrowser)
             ASSERT_EQ(line[s]->RunCycle(cycle, ended), "");
             EXPECT_TRUE(ended.passed);
         }
-    for (auto& station : line) station->Kill();
+    // Stopped, not killed: the last cycle's rows go to the database after the counters the
+    // cycles above watch.
+    for (auto& station : line) station->Stop();
     const long long cycles = kStations * kCycles + failed;
 
     // The days before on station 3: a handset drawing too much current two days ago (its
