@@ -71,7 +71,8 @@ std::string HostAndPort(const std::string& host, int port)
     return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
-// Whether the request names this server in its one Host header (request_host.h).
+// Whether the request names this server in its one Host header (request_host.h), or names
+// none: a browser always sends one, a plain HTTP/1.0 client such as a script may not.
 bool Answered(const QHttpServerRequest& request, const std::string& listenHost, int port)
 {
     int hosts = 0;
@@ -81,7 +82,7 @@ bool Answered(const QHttpServerRequest& request, const std::string& listenHost, 
             ++hosts;
             host = value.trimmed().toStdString();
         }
-    return hosts == 1 && HostAnswered(listenHost, port, host);
+    return hosts == 0 || (hosts == 1 && HostAnswered(listenHost, port, host));
 }
 
 QHttpServerResponse MisdirectedResponse(const std::string& listenHost, int port)

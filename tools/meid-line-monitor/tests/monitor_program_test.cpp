@@ -84,7 +84,7 @@ TEST(MonitorProgram, AnswersEachCommandLineWithItsStatusAndWords)
     fs::remove_all(folder);
 }
 
-// The reply to a GET / with host in its Host header, up to its end.
+// The reply to a GET / with host in its Host header (none when empty), up to its end.
 std::string Get(int port, const std::string& host)
 {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -94,7 +94,8 @@ std::string Get(int port, const std::string& host)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string reply;
     if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request = "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+        const std::string request =
+            host.empty() ? "GET / HTTP/1.0\r\n\r\n" : "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
         if (write(s, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
             // The head, then as many bytes as it says the body holds.
             char buffer[65536];
@@ -167,6 +168,7 @@ TEST_F(ServingMonitor, AnswersOnlyRequestsThatNameItsLoopbackAddress)
 {
     EXPECT_EQ(StatusOf(Get(port_, self_)), "HTTP/1.1 200 OK");
     EXPECT_EQ(StatusOf(Get(port_, "localhost:" + std::to_string(port_))), "HTTP/1.1 200 OK");
+    EXPECT_NE(Get(port_, "").find("MEID line"), std::string::npos); // a script's HTTP/1.0 request, without a Host
     const std::string refused = Get(port_, "rebound.example:" + std::to_string(port_));
     EXPECT_EQ(StatusOf(refused), "HTTP/1.1 421 Misdirected Request");
     EXPECT_EQ(refused.find("MEID line"), std::string::npos);
