@@ -177,7 +177,9 @@ std::string ScatterChart(const std::string& title, const std::string& unit, cons
         return svg + "</svg>";
     }
     const double margin = hi > lo ? (hi - lo) * 0.1 : std::max(std::fabs(hi) * 0.1, 1.0);
-    const Axis axis = RoundAxis(lo - margin, hi + margin);
+    // Currents of one sign keep the axis on their side of zero.
+    const Axis axis = RoundAxis(lo >= 0 ? std::max(lo - margin, 0.0) : lo - margin,
+                                hi <= 0 ? std::min(hi + margin, 0.0) : hi + margin);
     lo = axis.lo;
     hi = axis.lo + axis.step * axis.steps;
     const auto y = [&](double v) { return top + plotHeight * (hi - v) / (hi - lo); };

@@ -134,6 +134,9 @@ TEST(SvgCharts, DrawLimitLinesAndEveryPoint)
     const std::string small = ScatterChart("on", "mA", {{0.042, true, "a"}}, 0.0125, std::nullopt);
     for (const char* text : {">0.00</text>", ">0.01</text>", ">0.05</text>", ">low 0.0125</text>"})
         EXPECT_NE(small.find(text), std::string::npos) << text;
+    EXPECT_EQ(ScatterChart("off", "uA", {{12.0, true, "a"}, {150.0, false, "b"}}, 10.0, 100.0).find(">-"),
+              std::string::npos)
+        << "no axis below zero for currents above it";
     EXPECT_NE(PercentBarChart("t", {"a", "b"}, {{"S1", {50.0, std::nullopt}}}).find("height=\"70.0\""),
               std::string::npos);
 }
