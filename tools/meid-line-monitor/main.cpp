@@ -66,11 +66,6 @@ QHttpServerResponse PageResponse(int refreshSeconds, WeekCache& week)
     return response;
 }
 
-std::string HostAndPort(const std::string& host, int port)
-{
-    return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
-
 // Whether the request names this server in its one Host header (request_host.h), or names
 // none: a browser always sends one, a plain HTTP/1.0 client such as a script may not.
 bool Answered(const QHttpServerRequest& request, const std::string& listenHost, int port)

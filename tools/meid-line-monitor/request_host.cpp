@@ -12,10 +12,15 @@ bool HostAnswered(const std::string& listenHost, int port, const std::string& ho
     std::string named = host;
     std::transform(named.begin(), named.end(), named.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const std::string listening = listenHost.find(':') != std::string::npos ? "[" + listenHost + "]" : listenHost;
-    const std::string withPort = ":" + std::to_string(port);
     for (const std::string& name :
-         {listening, std::string("localhost"), std::string("127.0.0.1"), std::string("[::1]")})
-        if (named == name + withPort || (port == 80 && named == name)) return true;
+         {listenHost, std::string("localhost"), std::string("127.0.0.1"), std::string("::1")}) {
+        const std::string full = HostAndPort(name, port);
+        if (named == full || (port == 80 && named == full.substr(0, full.rfind(':')))) return true;
+    }
     return false;
+}
+
+std::string HostAndPort(const std::string& host, int port)
+{
+    return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }

@@ -12,3 +12,6 @@
 // listenHost, localhost, 127.0.0.1 or [::1] with that port (or none for port 80), in any
 // letter case; on any other address always.
 bool HostAnswered(const std::string& listenHost, int port, const std::string& host);
+
+// host:port as a URL names it: an IPv6 address in brackets.
+std::string HostAndPort(const std::string& host, int port);

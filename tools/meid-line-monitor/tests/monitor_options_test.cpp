@@ -69,6 +69,7 @@ TEST(RequestHost, OnLoopbackOnlyThatAddressOrLocalhostWithThePort)
         {"127.0.0.2", 8440, "127.0.0.2:8440", true},
         {"::1", 9000, "[::1]:9000", true},
         {"127.0.0.1", 80, "localhost", true},
+        {"127.0.0.1", 80, "local", false},
         {"127.0.0.1", 8440, "rebound.example:8440", false},
         {"127.0.0.1", 8440, "127.0.0.1", false},
         {"127.0.0.1", 8440, "127.0.0.1:8441", false},
